@@ -1,0 +1,130 @@
+#include "core/sarustore.h"
+
+#include "core/bytes.h"
+#include "platform/fixedtext.h"
+#include "platform/sjis.h"
+
+#include <cstring>
+
+namespace petaro {
+namespace {
+
+enum Offset {
+    OWord = 0,
+    OFriend = 30,
+    OWaza = 60,
+    OOn = 90,
+    OGenki = 92,
+    OOnaka = 94,
+    OSituke = 96,
+    OMinutes = 98,
+    OVoice = 102,
+};
+
+void putText(QByteArray &out, int offset, const QString &text)
+{
+    const QByteArray field = sjis::encodeField(text, SaruTextWidth);
+    std::memcpy(out.data() + offset, field.constData(), size_t(SaruTextWidth));
+}
+
+QString getText(const QByteArray &in, int offset)
+{
+    return sjis::decodeField(in.mid(offset, SaruTextWidth), SaruTextWidth);
+}
+
+} // namespace
+
+QByteArray encodeSaruRecord(const SaruRecord &r)
+{
+    QByteArray out(SaruFileRecordLength, '\0');
+    putText(out, OWord, r.SaruWord);
+    putText(out, OFriend, r.SaruFriend);
+    putText(out, OWaza, r.SaruWaza);
+    bytes::put<qint16>(out, OOn, r.SaruOn);
+    bytes::put<qint16>(out, OGenki, r.Genki);
+    bytes::put<qint16>(out, OOnaka, r.Onaka);
+    bytes::put<qint16>(out, OSituke, r.Situke);
+    bytes::put<qint32>(out, OMinutes, r.SaruMinutes);
+    bytes::put<qint16>(out, OVoice, r.SaruVoice);
+    return out;
+}
+
+std::optional<SaruRecord> decodeSaruRecord(const QByteArray &in)
+{
+    if (in.size() < SaruRecordLength)
+        return std::nullopt;
+    SaruRecord r;
+    r.SaruWord = getText(in, OWord);
+    r.SaruFriend = getText(in, OFriend);
+    r.SaruWaza = getText(in, OWaza);
+    r.SaruOn = bytes::get<qint16>(in, OOn);
+    r.Genki = bytes::get<qint16>(in, OGenki);
+    r.Onaka = bytes::get<qint16>(in, OOnaka);
+    r.Situke = bytes::get<qint16>(in, OSituke);
+    r.SaruMinutes = bytes::get<qint32>(in, OMinutes);
+    r.SaruVoice = bytes::get<qint16>(in, OVoice);
+    return r;
+}
+
+SaruStore::SaruStore() = default;
+
+bool SaruStore::OpenSaruFile(const QString &path, QString *error)
+{
+    if (!m_file.open(path, error))
+        return false;
+    SaruFileExisted = m_file.size() != 0;
+    return true;
+}
+
+void SaruStore::SetSaruDefaults()
+{
+    SaruRec.SaruWord = fixedText(QStringLiteral("サルはサルらしく"), SaruTextWidth);
+    SaruRec.SaruFriend = fixedText(QStringLiteral("ぞうさん"), SaruTextWidth);
+    SaruRec.SaruWaza = fixedText(QStringLiteral("分身の術"), SaruTextWidth);
+    SaruRec.SaruOn = -1;
+    SaruRec.Genki = 10;
+    SaruRec.Onaka = 10;
+    SaruRec.Situke = 10;
+    SaruRec.SaruMinutes = 1;
+    SaruRec.SaruVoice = -1;
+}
+
+void SaruStore::GetSaruRec(int n)
+{
+    if (auto rec = decodeSaruRecord(m_file.read(n))) {
+        SaruRec = *rec;
+        return;
+    }
+    // A pet file too short to hold the pet gives the default pet.
+    SetSaruDefaults();
+}
+
+bool SaruStore::PutSaruRec(int n)
+{
+    QString error;
+    if (m_file.write(n, encodeSaruRecord(SaruRec), &error))
+        return true;
+    if (onWriteError)
+        onWriteError(error);
+    return false;
+}
+
+void SaruStore::SaruRecToState(SaruState &s) const
+{
+    s.SaruWord = fixedText(SaruRec.SaruWord, SaruTextWidth);
+    s.SaruFriend = fixedText(SaruRec.SaruFriend, SaruTextWidth);
+    s.SaruWaza = fixedText(SaruRec.SaruWaza, SaruTextWidth);
+    s.SaruOn = SaruRec.SaruOn;
+    s.Genki = SaruRec.Genki;
+    s.Onaka = SaruRec.Onaka;
+    s.Situke = SaruRec.Situke;
+    s.SaruMinutes = SaruRec.SaruMinutes;
+    s.SaruVoice = SaruRec.SaruVoice;
+}
+
+void SaruStore::SaruStateToRec(const SaruState &s)
+{
+    SaruRec = static_cast<const SaruRecord &>(s);
+}
+
+} // namespace petaro

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/recordfile.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace petaro {
+
+constexpr int SaruFileRecordLength = 588;
+constexpr int SaruRecordLength = 104;
+constexpr int SaruTextWidth = 30;
+
+// The stored part of the pet, as in record 1 of the pet file.
+struct SaruRecord
+{
+    QString SaruWord = QString(SaruTextWidth, QChar(u'\0'));
+    QString SaruFriend = QString(SaruTextWidth, QChar(u'\0'));
+    QString SaruWaza = QString(SaruTextWidth, QChar(u'\0'));
+    qint16 SaruOn = 0;
+    qint16 Genki = 0;
+    qint16 Onaka = 0;
+    qint16 Situke = 0;
+    qint32 SaruMinutes = 0;
+    qint16 SaruVoice = 0;
+
+    bool operator==(const SaruRecord &) const = default;
+};
+
+// The pet state: the stored variables and the run-time ones, which start
+// at 0 in every run.
+struct SaruState : SaruRecord
+{
+    qint16 SaruBusy = 0;
+    qint16 SaruDead = 0;
+    qint16 SaruPict = 0;
+    qint16 SaruTick = 0;
+};
+
+// Record 1 of the pet file: 588 bytes, the pet in the first 104, the rest
+// zero. Input shorter than 104 bytes gives nothing.
+QByteArray encodeSaruRecord(const SaruRecord &rec);
+std::optional<SaruRecord> decodeSaruRecord(const QByteArray &bytes);
+
+// The pet store: the staging record and the pet file.
+class SaruStore
+{
+public:
+    SaruStore();
+
+    SaruRecord SaruRec;
+    bool SaruFileExisted = false;
+
+    bool OpenSaruFile(const QString &path, QString *error);
+    RecordFile &file() { return m_file; }
+
+    void SetSaruDefaults();
+    void GetSaruRec(int n);
+    bool PutSaruRec(int n);
+    void SaruRecToState(SaruState &state) const;
+    void SaruStateToRec(const SaruState &state);
+
+    // Told about every write that fails, with a Japanese reason.
+    std::function<void(const QString &message)> onWriteError;
+
+private:
+    RecordFile m_file{SaruFileRecordLength};
+};
+
+} // namespace petaro

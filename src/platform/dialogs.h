@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QPrinter;
+class QWidget;
+
+namespace petaro {
+
+// The choice made in the font dialog: face, size, the four effects and the
+// text colour, edited together.
+struct FontChoice
+{
+    QString face;
+    double size = 9;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strikeout = false;
+    QColor color = Qt::black;
+};
+
+// The standard dialogs the program shows. The program uses Qt's dialogs;
+// tests queue the answers instead, so no test ever waits on a modal dialog.
+class Dialogs
+{
+public:
+    virtual ~Dialogs() = default;
+
+    // Yes/No with the question icon. True for Yes.
+    virtual bool askYesNo(QWidget *parent, const QString &title, const QString &text) = 0;
+    // A message with an OK button; `warning` picks the warning icon.
+    virtual void inform(QWidget *parent, const QString &title, const QString &text,
+                        bool warning = true) = 0;
+    // Nothing when cancelled.
+    virtual std::optional<FontChoice> chooseFont(QWidget *parent, const FontChoice &preset) = 0;
+    virtual std::optional<QColor> chooseColor(QWidget *parent) = 0;
+    // Lets the user set up `printer`; false when cancelled.
+    virtual bool choosePrinter(QWidget *parent, QPrinter *printer) = 0;
+};
+
+class QtDialogs final : public Dialogs
+{
+public:
+    bool askYesNo(QWidget *parent, const QString &title, const QString &text) override;
+    void inform(QWidget *parent, const QString &title, const QString &text,
+                bool warning) override;
+    std::optional<FontChoice> chooseFont(QWidget *parent, const FontChoice &preset) override;
+    std::optional<QColor> chooseColor(QWidget *parent) override;
+    bool choosePrinter(QWidget *parent, QPrinter *printer) override;
+};
+
+// Answers from queues, and a record of what was asked.
+class ScriptedDialogs final : public Dialogs
+{
+public:
+    QList<bool> yesNoAnswers;                       // empty queue answers No
+    QList<std::optional<FontChoice>> fontAnswers;   // empty queue cancels
+    QList<std::optional<QColor>> colorAnswers;      // empty queue cancels
+    QList<bool> printerAnswers;                     // empty queue cancels
+    // Called with the printer when the printer dialog is answered Yes, to
+    // set it up (for example to print to a PDF file).
+    std::function<void(QPrinter *)> setUpPrinter;
+
+    QStringList asked;       // titles and texts of every dialog shown, in order
+    QList<FontChoice> fontPresets;
+
+    bool askYesNo(QWidget *parent, const QString &title, const QString &text) override;
+    void inform(QWidget *parent, const QString &title, const QString &text,
+                bool warning) override;
+    std::optional<FontChoice> chooseFont(QWidget *parent, const FontChoice &preset) override;
+    std::optional<QColor> chooseColor(QWidget *parent) override;
+    bool choosePrinter(QWidget *parent, QPrinter *printer) override;
+};
+
+} // namespace petaro

@@ -1,0 +1,155 @@
+#include "tray/app.h"
+
+#include "notes/notewindow.h"
+#include "pet/pet.h"
+#include "platform/twips.h"
+#include "tray/trayhost.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLockFile>
+#include <QTimer>
+
+namespace petaro {
+
+App::App(AppOptions options) : m_options(std::move(options))
+{
+    if (m_options.programDir.isEmpty())
+        m_options.programDir = QCoreApplication::applicationDirPath();
+    if (m_options.clock) {
+        m_clock = m_options.clock;
+    } else {
+        m_ownClock = std::make_unique<SystemClock>();
+        m_clock = m_ownClock.get();
+    }
+    if (m_options.random) {
+        m_random = m_options.random;
+    } else {
+        m_ownRandom = std::make_unique<SequenceRandom>();
+        m_random = m_ownRandom.get();
+    }
+    if (m_options.dialogs) {
+        m_dialogs = m_options.dialogs;
+    } else {
+        m_ownDialogs = std::make_unique<QtDialogs>();
+        m_dialogs = m_ownDialogs.get();
+    }
+
+    Services services;
+    services.clock = m_clock;
+    services.random = m_random;
+    services.screenTwips = [] { return twips::screenSize(); };
+    m_core = std::make_unique<Core>(services);
+    m_core->fusen.onWriteError = [this](const QString &reason) {
+        reportWriteError(QStringLiteral("Petaro.ini"), reason);
+    };
+    m_core->saru.onWriteError = [this](const QString &reason) {
+        reportWriteError(QStringLiteral("Saru.ini"), reason);
+    };
+}
+
+App::~App()
+{
+    m_pet.reset();
+    m_tray.reset();
+    for (NoteWindow *&w : m_notes) {
+        delete w;
+        w = nullptr;
+    }
+}
+
+bool App::start(QString *error)
+{
+    if (m_options.dataDir.isEmpty()) {
+        const DataFolder folder = chooseDataFolder(m_options.programDir);
+        if (folder.path.isEmpty()) {
+            if (error)
+                *error = folder.error;
+            return false;
+        }
+        m_dataDir = folder.path;
+    } else {
+        m_dataDir = m_options.dataDir;
+    }
+    m_lock = lockDataFolder(m_dataDir);
+    if (!m_lock) {
+        if (error)
+            *error = QStringLiteral("ペタロはすでに起動しています。");
+        return false;
+    }
+    return Main(*m_core, *this, m_dataDir, error);
+}
+
+NoteWindow *App::FusenForms(int n) const
+{
+    if (n < 1 || n > FusenStore::FusenMax)
+        return nullptr;
+    return m_notes.at(size_t(n));
+}
+
+Pet &App::pet()
+{
+    if (!m_pet)
+        m_pet = std::make_unique<Pet>(*this);
+    return *m_pet;
+}
+
+bool App::editorVisible() const
+{
+    return m_editor && m_editor->isVisible();
+}
+
+void App::writeCurrentNote()
+{
+    FusenStore &store = fusen();
+    const NoteWindow *w = FusenForms(store.FusenIndex);
+    store.FusenSlotToRec(w && w->isVisible());
+    store.PutFusenRec(store.FusenIndex);
+}
+
+void App::savePet()
+{
+    saruStore().SaruStateToRec(saru());
+    saruStore().PutSaruRec(1);
+}
+
+void App::exitProgram()
+{
+    if (m_tray)
+        m_tray->removeIcon();
+    QCoreApplication::exit(0);
+}
+
+void App::loadNoteWindow(int n)
+{
+    auto *w = new NoteWindow(*this, n);
+    m_notes.at(size_t(n)) = w;
+    w->Load();
+    w->setTag(QString::number(n));
+}
+
+void App::loadTrayHost()
+{
+    m_tray = std::make_unique<TrayHost>(*this);
+    m_tray->Load();
+}
+
+void App::reportWriteError(const QString &file, const QString &reason)
+{
+    // Shown from the event loop, one at a time, so a failing write inside a
+    // drag or a start-up loop does not stack up dialogs.
+    if (m_reportingError)
+        return;
+    m_reportingError = true;
+    const QString path = QDir::toNativeSeparators(QDir(m_dataDir).filePath(file));
+    QTimer::singleShot(0, this, [this, path, reason] {
+        m_dialogs->inform(nullptr, QStringLiteral("ペタロ"),
+                          QStringLiteral("「%1」に保存できませんでした。\n%2\n\n"
+                                         "ペタロはこのまま動き続けますが、"
+                                         "変更が保存されていない可能性があります。")
+                              .arg(path, reason));
+        m_reportingError = false;
+    });
+}
+
+} // namespace petaro

@@ -1,0 +1,18 @@
+#include "tray/trayhost.h"
+
+#include "tray/app.h"
+
+namespace petaro {
+
+TrayHost::TrayHost(App &app) : m_app(app)
+{
+    setObjectName(QStringLiteral("formInitForm"));
+}
+
+TrayHost::~TrayHost() = default;
+
+void TrayHost::Load() {}
+
+void TrayHost::removeIcon() {}
+
+} // namespace petaro
