@@ -8,4 +8,10 @@ Pet::Pet(App &app) : m_app(app) {}
 
 Pet::~Pet() = default;
 
+void Pet::SaruRandomChange() {}
+
+void Pet::showSaruWindow() {}
+
+void Pet::showOptions() {}
+
 } // namespace petaro

@@ -15,6 +15,14 @@ public:
     explicit Pet(App &app);
     ~Pet() override;
 
+    // The random loss of an appearance.
+    void SaruRandomChange();
+    // Shows formSaru modeless, without taking the keyboard focus from
+    // another program; creates it on first use.
+    void showSaruWindow();
+    // Shows formOption modeless, or brings the open one forward.
+    void showOptions();
+
 private:
     App &m_app;
 };

@@ -15,4 +15,16 @@ void TrayHost::Load() {}
 
 void TrayHost::removeIcon() {}
 
+void TrayHost::setMenuSinkiEnabled(bool enabled)
+{
+    m_sinkiEnabled = enabled;
+}
+
+bool TrayHost::menuSinkiEnabled() const
+{
+    return m_sinkiEnabled;
+}
+
+void TrayHost::SaruAppear() {}
+
 } // namespace petaro
