@@ -17,3 +17,9 @@ void NoteWindow::Load()
 }
 
 } // namespace petaro
+
+namespace petaro {
+
+void NoteWindow::redrawFromSlot() {}
+
+} // namespace petaro

@@ -17,6 +17,11 @@ public:
     // The load handler: applies the slot, sets visibility, writes the record.
     void Load();
 
+    // Redraws the note from its slot after its context menu: font with all
+    // effects, text colour, note colour, text without trailing spaces.
+    void redrawFromSlot();
+
+    int slot() const { return m_slot; }
     QString tag() const { return m_tag; }
     void setTag(const QString &tag) { m_tag = tag; }
 
