@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/sjis.h"
+
 #include <QByteArray>
+#include <QString>
 #include <QtEndian>
 
 #include <cstring>
@@ -9,14 +12,12 @@ namespace petaro::bytes {
 
 // Little-endian fields of the record files.
 
-template <typename T>
-void put(QByteArray &out, int offset, T value)
+template <typename T> void put(QByteArray &out, int offset, T value)
 {
     qToLittleEndian<T>(value, out.data() + offset);
 }
 
-template <typename T>
-T get(const QByteArray &in, int offset)
+template <typename T> T get(const QByteArray &in, int offset)
 {
     return qFromLittleEndian<T>(in.constData() + offset);
 }
@@ -34,6 +35,24 @@ inline double getDouble(const QByteArray &in, int offset)
     double value = 0;
     std::memcpy(&value, &bits, sizeof value);
     return value;
+}
+
+// A fixed-text field of `width` bytes in code page 932. `previous` is the
+// record as it stands in the file (may be empty or short): a field whose
+// text has not changed keeps its exact bytes.
+inline void putText(
+    QByteArray &out, int offset, const QString &text, int width, const QByteArray &previous)
+{
+    const QByteArray old
+        = previous.size() >= offset + width ? previous.mid(offset, width) : QByteArray();
+    const QByteArray field = sjis::encodeField(text, width, old);
+    std::memcpy(out.data() + offset, field.constData(), size_t(width));
+}
+
+// Reads a fixed-text field, padded with spaces to `width` characters.
+inline QString getText(const QByteArray &in, int offset, int width)
+{
+    return sjis::decodeField(in.mid(offset, width), width);
 }
 
 } // namespace petaro::bytes

@@ -3,7 +3,6 @@
 #include "core/bytes.h"
 #include "platform/convert.h"
 #include "platform/fixedtext.h"
-#include "platform/sjis.h"
 
 namespace petaro {
 namespace {
@@ -28,24 +27,13 @@ enum Offset {
     OTime = 580,
 };
 
-void putText(QByteArray &out, int offset, const QString &text, int width)
-{
-    const QByteArray field = sjis::encodeField(text, width);
-    std::memcpy(out.data() + offset, field.constData(), size_t(width));
-}
-
-QString getText(const QByteArray &in, int offset, int width)
-{
-    return sjis::decodeField(in.mid(offset, width), width);
-}
-
 } // namespace
 
-QByteArray encodeFusenRecord(const FusenRecord &r)
+QByteArray encodeFusenRecord(const FusenRecord &r, const QByteArray &previous)
 {
     QByteArray out(FusenRecordLength, '\0');
-    putText(out, OText, r.FusenText, FusenTextWidth);
-    putText(out, OFontName, r.FusenFontName, FusenFontNameWidth);
+    bytes::putText(out, OText, r.FusenText, FusenTextWidth, previous);
+    bytes::putText(out, OFontName, r.FusenFontName, FusenFontNameWidth, previous);
     bytes::put<qint16>(out, OFontSize, r.FusenFontSize);
     bytes::put<qint32>(out, OBold, r.FusenFontBold);
     bytes::put<qint32>(out, OItalic, r.FusenFontItalic);
@@ -59,7 +47,7 @@ QByteArray encodeFusenRecord(const FusenRecord &r)
     bytes::put<qint32>(out, OLeft, r.FusenLeft);
     bytes::put<qint32>(out, OTop, r.FusenTop);
     bytes::putDouble(out, ODate, r.FusenDate);
-    putText(out, OTime, r.FusenTime, FusenTimeWidth);
+    bytes::putText(out, OTime, r.FusenTime, FusenTimeWidth, previous);
     return out;
 }
 
@@ -68,8 +56,8 @@ std::optional<FusenRecord> decodeFusenRecord(const QByteArray &in)
     if (in.size() < FusenRecordLength)
         return std::nullopt;
     FusenRecord r;
-    r.FusenText = getText(in, OText, FusenTextWidth);
-    r.FusenFontName = getText(in, OFontName, FusenFontNameWidth);
+    r.FusenText = bytes::getText(in, OText, FusenTextWidth);
+    r.FusenFontName = bytes::getText(in, OFontName, FusenFontNameWidth);
     r.FusenFontSize = bytes::get<qint16>(in, OFontSize);
     r.FusenFontBold = bytes::get<qint32>(in, OBold);
     r.FusenFontItalic = bytes::get<qint32>(in, OItalic);
@@ -83,11 +71,13 @@ std::optional<FusenRecord> decodeFusenRecord(const QByteArray &in)
     r.FusenLeft = bytes::get<qint32>(in, OLeft);
     r.FusenTop = bytes::get<qint32>(in, OTop);
     r.FusenDate = bytes::getDouble(in, ODate);
-    r.FusenTime = getText(in, OTime, FusenTimeWidth);
+    r.FusenTime = bytes::getText(in, OTime, FusenTimeWidth);
     return r;
 }
 
-FusenStore::FusenStore(const Services &services) : m_services(services) {}
+FusenStore::FusenStore(const Services &services)
+    : m_services(services)
+{ }
 
 bool FusenStore::OpenFusenFile(const QString &path, QString *error)
 {
@@ -121,8 +111,8 @@ void FusenStore::SetFusenDefaults()
     r.FusenWidth = 4000;
     r.FusenHeight = 1200;
     const QSize screen = m_services.screenTwips ? m_services.screenTwips() : QSize(15360, 11520);
-    r.FusenLeft = qint32(roundHalfEven(screen.width() - r.FusenWidth)) / 2;
-    r.FusenTop = qint32(roundHalfEven(screen.height() - r.FusenHeight)) / 2;
+    r.FusenLeft = centredStart(screen.width(), r.FusenWidth);
+    r.FusenTop = centredStart(screen.height(), r.FusenHeight);
     // Date and time are left as they were.
 }
 
@@ -141,7 +131,7 @@ void FusenStore::GetFusenRec(int n)
 bool FusenStore::PutFusenRec(int n)
 {
     QString error;
-    if (m_file.write(n, encodeFusenRecord(FusenRec), &error))
+    if (m_file.write(n, encodeFusenRecord(FusenRec, m_file.read(n)), &error))
         return true;
     if (onWriteError)
         onWriteError(error);
@@ -162,9 +152,9 @@ void FusenStore::FusenSlotToRec(bool windowShowing)
 {
     FusenSlot &s = slot(FusenIndex);
     FusenRecord &r = FusenRec;
-    r.FusenText = s.FusenText;
+    r.FusenText = fixedText(s.FusenText, FusenTextWidth);
     r.FusenFontSize = s.FusenFontSize;
-    r.FusenFontName = s.FusenFontName;
+    r.FusenFontName = fixedText(s.FusenFontName, FusenFontNameWidth);
     r.FusenFontBold = s.FusenFontBold;
     r.FusenFontItalic = s.FusenFontItalic;
     r.FusenFontUnderline = s.FusenFontUnderline;
@@ -172,7 +162,7 @@ void FusenStore::FusenSlotToRec(bool windowShowing)
     r.FusenForeColor = s.FusenForeColor;
     r.FusenBackColor = s.FusenBackColor;
     r.FusenDate = s.FusenDate;
-    r.FusenTime = s.FusenTime;
+    r.FusenTime = fixedText(s.FusenTime, FusenTimeWidth);
     if (!windowShowing)
         return;
     r.FusenInUse = -1;

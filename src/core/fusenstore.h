@@ -50,8 +50,9 @@ struct FusenSlot : FusenRecord
 };
 
 // The 588 bytes of a record, and back. Input shorter than a whole record
-// gives nothing.
-QByteArray encodeFusenRecord(const FusenRecord &rec);
+// gives nothing. `previous` is the record as it stands in the file: text
+// fields that have not changed keep their exact bytes.
+QByteArray encodeFusenRecord(const FusenRecord &rec, const QByteArray &previous = {});
 std::optional<FusenRecord> decodeFusenRecord(const QByteArray &bytes);
 
 // The note store: the slot table, the current note, the staging record and
@@ -88,8 +89,8 @@ public:
 
 private:
     const Services &m_services;
-    std::array<FusenSlot, FusenMax + 1> m_slots{};
-    RecordFile m_file{FusenRecordLength};
+    std::array<FusenSlot, FusenMax + 1> m_slots {};
+    RecordFile m_file { FusenRecordLength };
 };
 
 } // namespace petaro

@@ -8,32 +8,44 @@
 namespace petaro {
 namespace {
 
+// The reason for a failed operation, in Japanese. The system's own text is
+// not shown: it is in the system's language, not the program's.
 QString describe(const QIODevice *device)
 {
     const auto *file = qobject_cast<const QFileDevice *>(device);
-    if (!file)
-        return QStringLiteral("書き込みできませんでした。");
-    switch (file->error()) {
-    case QFileDevice::PermissionsError:
-        return QStringLiteral("アクセスが拒否されました。");
+    switch (file ? file->error() : QFileDevice::NoError) {
+    case QFileDevice::PermissionsError: return QStringLiteral("アクセスが拒否されました。");
     case QFileDevice::ResourceError:
         return QStringLiteral("ディスクの空きが足りないか、資源が不足しています。");
-    case QFileDevice::OpenError:
-        return QStringLiteral("ファイルを開けませんでした。");
-    case QFileDevice::WriteError:
-        return QStringLiteral("書き込みに失敗しました。");
-    case QFileDevice::ReadError:
-        return QStringLiteral("読み込みに失敗しました。");
-    default:
-        break;
+    case QFileDevice::OpenError: return QStringLiteral("ファイルを開けませんでした。");
+    case QFileDevice::ReadError: return QStringLiteral("読み込みに失敗しました。");
+    case QFileDevice::PositionError:
+        return QStringLiteral("ファイルの書き込み位置に移動できませんでした。");
+    case QFileDevice::ResizeError: return QStringLiteral("ファイルの長さを変えられませんでした。");
+    default: return QStringLiteral("書き込みに失敗しました。");
     }
-    const QString detail = file->errorString();
-    return detail.isEmpty() ? QStringLiteral("書き込みできませんでした。") : detail;
 }
 
 } // namespace
 
-RecordFile::RecordFile(int recordLength) : m_recordLength(recordLength) {}
+QString fileErrorText(const QFileDevice &file)
+{
+    return describe(&file);
+}
+
+namespace {
+
+void clearError(QIODevice *device)
+{
+    if (auto *file = qobject_cast<QFileDevice *>(device))
+        file->unsetError();
+}
+
+} // namespace
+
+RecordFile::RecordFile(int recordLength)
+    : m_recordLength(recordLength)
+{ }
 
 RecordFile::~RecordFile() = default;
 
@@ -78,43 +90,45 @@ QByteArray RecordFile::read(int n) const
     return m_device->read(m_recordLength);
 }
 
-bool RecordFile::makeBackup(QString *error)
+void RecordFile::makeBackup()
 {
     m_backupDone = true;
-    if (!m_keepBackup || m_path.isEmpty() || size() == 0)
-        return true;
-    // Copy from the open device, so the backup is what this run found.
-    if (!m_device->seek(0))
-        return true;
+    if (!m_keepBackup || m_path.isEmpty() || size() == 0 || !m_device->seek(0))
+        return;
+    // Copied from the open file, so the backup is what this run found. A
+    // backup that cannot be made is not worth refusing the write for.
     const QByteArray all = m_device->readAll();
     QSaveFile bak(m_path + QStringLiteral(".bak"));
-    if (!bak.open(QIODevice::WriteOnly) || bak.write(all) != all.size() || !bak.commit()) {
-        // A missing backup is not worth refusing the write for.
-        Q_UNUSED(error);
-    }
-    return true;
+    if (bak.open(QIODevice::WriteOnly) && bak.write(all) == all.size())
+        bak.commit();
 }
 
 bool RecordFile::recoverVanished(QString *error)
 {
-    // The file was deleted or renamed while we held it open: writes would go
-    // to a file nobody can see. Put what we hold back at the path.
+    // The file was deleted while we held it open: writes would go to a file
+    // nobody can see. Put what we hold back at the path.
     auto *file = qobject_cast<QFile *>(m_device.get());
     if (!file || m_path.isEmpty() || QFileInfo::exists(m_path))
         return true;
-    if (!file->seek(0))
+    if (!file->seek(0)) {
+        if (error)
+            *error = QStringLiteral("ファイルが見つからず、作り直せませんでした。");
         return false;
+    }
     const QByteArray all = file->readAll();
     auto fresh = std::make_unique<QFile>(m_path);
     if (!fresh->open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
         if (error)
-            *error = QStringLiteral("ファイルが見つからず、作り直せませんでした。") +
-                     describe(fresh.get());
+            *error = QStringLiteral("ファイルが見つからず、作り直せませんでした。")
+                + describe(fresh.get());
         return false;
     }
     if (fresh->write(all) != all.size() || !fresh->flush()) {
         if (error)
-            *error = describe(fresh.get());
+            *error = QStringLiteral("ファイルが見つからず、作り直せませんでした。")
+                + describe(fresh.get());
+        fresh->close();
+        QFile::remove(m_path);
         return false;
     }
     m_device = std::move(fresh);
@@ -134,36 +148,32 @@ bool RecordFile::writeAt(qint64 pos, const QByteArray &bytes)
 
 bool RecordFile::write(int n, const QByteArray &bytes, QString *error)
 {
-    if (!isOpen()) {
+    if (!isOpen() || n < 1 || bytes.size() != m_recordLength) {
         if (error)
             *error = QStringLiteral("ファイルが開かれていません。");
         return false;
     }
-    Q_ASSERT(bytes.size() == m_recordLength);
     if (!recoverVanished(error))
         return false;
     if (!m_backupDone)
-        makeBackup(error);
+        makeBackup();
 
     const qint64 pos = qint64(n - 1) * m_recordLength;
     const qint64 oldSize = size();
     const QByteArray old = read(n);
-    if (auto *file = qobject_cast<QFileDevice *>(m_device.get()))
-        file->unsetError();
-
+    clearError(m_device.get());
     if (writeAt(pos, bytes))
         return true;
 
     if (error)
         *error = describe(m_device.get());
-    // Put back what was there, and the old length, so nothing is torn.
-    if (auto *file = qobject_cast<QFileDevice *>(m_device.get())) {
-        file->unsetError();
-        if (!old.isEmpty())
-            writeAt(pos, old);
-        if (file->size() != oldSize)
-            file->resize(oldSize);
-    }
+    // Put back what was there, and the old length, so a failed write leaves
+    // neither a torn record nor a longer or shorter file.
+    clearError(m_device.get());
+    if (!old.isEmpty())
+        writeAt(pos, old);
+    if (auto *file = qobject_cast<QFileDevice *>(m_device.get()); file && file->size() != oldSize)
+        file->resize(oldSize);
     return false;
 }
 

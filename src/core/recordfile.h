@@ -6,7 +6,12 @@
 
 #include <memory>
 
+class QFileDevice;
+
 namespace petaro {
+
+// Why an operation on a file failed, in Japanese.
+QString fileErrorText(const QFileDevice &file);
 
 // A random-access file of fixed-length records, opened once and kept open
 // for the run. Every write is checked and handed to the operating system
@@ -26,6 +31,9 @@ public:
 
     // Uses a device the caller opened (tests inject failing devices).
     void openDevice(std::unique_ptr<QIODevice> device, const QString &path);
+
+    // Lets go of the file (start-up gives up on it).
+    void close() { m_device.reset(); }
 
     bool isOpen() const;
     QString path() const { return m_path; }
@@ -47,7 +55,7 @@ public:
     void setKeepBackup(bool keep) { m_keepBackup = keep; }
 
 private:
-    bool makeBackup(QString *error);
+    void makeBackup();
     bool recoverVanished(QString *error);
     bool writeAt(qint64 pos, const QByteArray &bytes);
 

@@ -2,9 +2,6 @@
 
 #include "core/bytes.h"
 #include "platform/fixedtext.h"
-#include "platform/sjis.h"
-
-#include <cstring>
 
 namespace petaro {
 namespace {
@@ -21,25 +18,14 @@ enum Offset {
     OVoice = 102,
 };
 
-void putText(QByteArray &out, int offset, const QString &text)
-{
-    const QByteArray field = sjis::encodeField(text, SaruTextWidth);
-    std::memcpy(out.data() + offset, field.constData(), size_t(SaruTextWidth));
-}
-
-QString getText(const QByteArray &in, int offset)
-{
-    return sjis::decodeField(in.mid(offset, SaruTextWidth), SaruTextWidth);
-}
-
 } // namespace
 
-QByteArray encodeSaruRecord(const SaruRecord &r)
+QByteArray encodeSaruRecord(const SaruRecord &r, const QByteArray &previous)
 {
     QByteArray out(SaruFileRecordLength, '\0');
-    putText(out, OWord, r.SaruWord);
-    putText(out, OFriend, r.SaruFriend);
-    putText(out, OWaza, r.SaruWaza);
+    bytes::putText(out, OWord, r.SaruWord, SaruTextWidth, previous);
+    bytes::putText(out, OFriend, r.SaruFriend, SaruTextWidth, previous);
+    bytes::putText(out, OWaza, r.SaruWaza, SaruTextWidth, previous);
     bytes::put<qint16>(out, OOn, r.SaruOn);
     bytes::put<qint16>(out, OGenki, r.Genki);
     bytes::put<qint16>(out, OOnaka, r.Onaka);
@@ -54,9 +40,9 @@ std::optional<SaruRecord> decodeSaruRecord(const QByteArray &in)
     if (in.size() < SaruRecordLength)
         return std::nullopt;
     SaruRecord r;
-    r.SaruWord = getText(in, OWord);
-    r.SaruFriend = getText(in, OFriend);
-    r.SaruWaza = getText(in, OWaza);
+    r.SaruWord = bytes::getText(in, OWord, SaruTextWidth);
+    r.SaruFriend = bytes::getText(in, OFriend, SaruTextWidth);
+    r.SaruWaza = bytes::getText(in, OWaza, SaruTextWidth);
     r.SaruOn = bytes::get<qint16>(in, OOn);
     r.Genki = bytes::get<qint16>(in, OGenki);
     r.Onaka = bytes::get<qint16>(in, OOnaka);
@@ -102,7 +88,7 @@ void SaruStore::GetSaruRec(int n)
 bool SaruStore::PutSaruRec(int n)
 {
     QString error;
-    if (m_file.write(n, encodeSaruRecord(SaruRec), &error))
+    if (m_file.write(n, encodeSaruRecord(SaruRec, m_file.read(n)), &error))
         return true;
     if (onWriteError)
         onWriteError(error);
@@ -124,7 +110,15 @@ void SaruStore::SaruRecToState(SaruState &s) const
 
 void SaruStore::SaruStateToRec(const SaruState &s)
 {
-    SaruRec = static_cast<const SaruRecord &>(s);
+    SaruRec.SaruWord = fixedText(s.SaruWord, SaruTextWidth);
+    SaruRec.SaruFriend = fixedText(s.SaruFriend, SaruTextWidth);
+    SaruRec.SaruWaza = fixedText(s.SaruWaza, SaruTextWidth);
+    SaruRec.SaruOn = s.SaruOn;
+    SaruRec.Genki = s.Genki;
+    SaruRec.Onaka = s.Onaka;
+    SaruRec.Situke = s.Situke;
+    SaruRec.SaruMinutes = s.SaruMinutes;
+    SaruRec.SaruVoice = s.SaruVoice;
 }
 
 } // namespace petaro

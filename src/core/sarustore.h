@@ -41,7 +41,9 @@ struct SaruState : SaruRecord
 
 // Record 1 of the pet file: 588 bytes, the pet in the first 104, the rest
 // zero. Input shorter than 104 bytes gives nothing.
-QByteArray encodeSaruRecord(const SaruRecord &rec);
+// `previous` is the record as it stands in the file: text fields that have
+// not changed keep their exact bytes.
+QByteArray encodeSaruRecord(const SaruRecord &rec, const QByteArray &previous = {});
 std::optional<SaruRecord> decodeSaruRecord(const QByteArray &bytes);
 
 // The pet store: the staging record and the pet file.
@@ -66,7 +68,7 @@ public:
     std::function<void(const QString &message)> onWriteError;
 
 private:
-    RecordFile m_file{SaruFileRecordLength};
+    RecordFile m_file { SaruFileRecordLength };
 };
 
 } // namespace petaro

@@ -28,7 +28,10 @@ public:
 // object, so a test can build a fresh one in a temporary folder.
 struct Core
 {
-    explicit Core(const Services &s) : services(s), fusen(services) {}
+    explicit Core(const Services &s)
+        : services(s)
+        , fusen(services)
+    { }
 
     Services services;
     FusenStore fusen;

@@ -21,11 +21,12 @@ double oleDate(const QDate &date)
 
 QDate dateFromOle(double value)
 {
-    // Whole days only; the stored dates carry no time of day. Values far
+    // The whole part is the day; a fraction (a time of day) counts away from
+    // day 0 on both sides, so -1.5 is still 29 December 1899. Values far
     // outside any calendar give an invalid date rather than overflowing.
     if (!std::isfinite(value) || std::fabs(value) > 3.0e6)
         return {};
-    return kOleEpoch.addDays(qint64(std::floor(value)));
+    return kOleEpoch.addDays(qint64(std::trunc(value)));
 }
 
 QString shortDateText(double oleValue)

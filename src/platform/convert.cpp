@@ -63,12 +63,13 @@ qsizetype scanNumber(const QString &text, qsizetype pos, double *out)
     }
     bool ok = false;
     const double v = QLocale::c().toDouble(digits, &ok);
-    *out = ok ? v : 0.0;
+    // Too large for a double: keep the infinity, so whole-number
+    // conversions reject it instead of taking 0.
+    *out = ok || std::isinf(v) ? v : 0.0;
     return i - pos;
 }
 
-template <typename T>
-std::optional<T> toWhole(double value)
+template <typename T> std::optional<T> toWhole(double value)
 {
     if (!std::isfinite(value))
         return std::nullopt;
@@ -134,7 +135,21 @@ std::optional<int32_t> toInt32(double value)
 
 int floorInt(double value)
 {
-    return int(std::floor(value));
+    // Saturates instead of overflowing; NaN gives 0.
+    if (std::isnan(value))
+        return 0;
+    const double f = std::floor(value);
+    if (f <= double(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    if (f >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    return int(f);
+}
+
+int centredStart(double screen, double window)
+{
+    const double diff = roundHalfEven(screen - window);
+    return int(qint64(diff) / 2);
 }
 
 int16_t saturatingAdd16(int16_t a, int b)

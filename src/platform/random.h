@@ -29,7 +29,9 @@ class ScriptedRandom final : public RandomSource
 {
 public:
     ScriptedRandom() = default;
-    explicit ScriptedRandom(QList<double> draws) : m_draws(std::move(draws)) {}
+    explicit ScriptedRandom(QList<double> draws)
+        : m_draws(std::move(draws))
+    { }
     void push(double r) { m_draws.append(r); }
     void setDraws(QList<double> draws)
     {

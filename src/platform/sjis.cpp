@@ -1,5 +1,7 @@
 #include "platform/sjis.h"
 
+#include "platform/fixedtext.h"
+
 #include <QStringView>
 
 #include <cerrno>
@@ -12,7 +14,9 @@ namespace {
 class Converter
 {
 public:
-    Converter(const char *to, const char *from) : m_cd(iconv_open(to, from)) {}
+    Converter(const char *to, const char *from)
+        : m_cd(iconv_open(to, from))
+    { }
     ~Converter()
     {
         if (valid())
@@ -121,8 +125,8 @@ QString decode(const QByteArray &bytes)
 {
     if (isPlainAscii(bytes))
         return QString::fromLatin1(bytes);
-    const QByteArray utf8 =
-        run(fromCp932(), bytes, QByteArrayLiteral("\xEF\xBF\xBD"), [](uchar) { return 1; });
+    const QByteArray utf8
+        = run(fromCp932(), bytes, QByteArrayLiteral("\xEF\xBF\xBD"), [](uchar) { return 1; });
     return QString::fromUtf8(utf8);
 }
 
@@ -151,14 +155,16 @@ QByteArray encodeField(const QString &text, int width)
     return bytes;
 }
 
+QByteArray encodeField(const QString &text, int width, const QByteArray &previous)
+{
+    if (previous.size() == width && decodeField(previous, width) == fixedText(text, width))
+        return previous;
+    return encodeField(text, width);
+}
+
 QString decodeField(const QByteArray &field, int columnWidth)
 {
-    QString text = decode(field);
-    if (text.size() > columnWidth)
-        text.truncate(columnWidth);
-    else if (text.size() < columnWidth)
-        text.append(QString(columnWidth - text.size(), QLatin1Char(' ')));
-    return text;
+    return fixedText(decode(field), columnWidth);
 }
 
 QString fittingPrefix(const QString &text, int width)

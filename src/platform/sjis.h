@@ -21,6 +21,12 @@ int byteLength(const QString &text);
 // without splitting a double-byte character, padded with spaces (0x20).
 QByteArray encodeField(const QString &text, int width);
 
+// As above, but keeps `previous` (the field as it stands in the file) when
+// it already reads as this text. Several byte forms decode to the same text
+// (duplicate code points, damaged bytes), so a field read and written back
+// unchanged keeps its exact bytes.
+QByteArray encodeField(const QString &text, int width, const QByteArray &previous);
+
 // Decodes a field and pads the result with spaces to `columnWidth`
 // characters (or cuts it there).
 QString decodeField(const QByteArray &field, int columnWidth);

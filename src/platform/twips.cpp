@@ -69,35 +69,34 @@ int toTwipsY(int px)
 
 QPoint toPixels(const QPoint &tw)
 {
-    return {toPixelsX(tw.x()), toPixelsY(tw.y())};
+    return { toPixelsX(tw.x()), toPixelsY(tw.y()) };
 }
 
 QSize toPixels(const QSize &tw)
 {
-    return {toPixelsX(tw.width()), toPixelsY(tw.height())};
+    return { toPixelsX(tw.width()), toPixelsY(tw.height()) };
 }
 
 QPoint toTwips(const QPoint &px)
 {
-    return {toTwipsX(px.x()), toTwipsY(px.y())};
+    return { toTwipsX(px.x()), toTwipsY(px.y()) };
 }
 
 QSize toTwips(const QSize &px)
 {
-    return {toTwipsX(px.width()), toTwipsY(px.height())};
+    return { toTwipsX(px.width()), toTwipsY(px.height()) };
 }
 
 QRect toPixels(const QRect &tw)
 {
-    return {toPixels(tw.topLeft()), toPixels(tw.size())};
+    return { toPixels(tw.topLeft()), toPixels(tw.size()) };
 }
 
 QPoint centred(const QSize &windowTwips)
 {
     const QSize screen = screenSize();
-    const auto half = [](double diff) { return int(roundHalfEven(diff)) / 2; };
-    return {half(screen.width() - windowTwips.width()),
-            half(screen.height() - windowTwips.height())};
+    return { centredStart(screen.width(), windowTwips.width()),
+        centredStart(screen.height(), windowTwips.height()) };
 }
 
 void setDpiOverride(double dpi)
