@@ -48,6 +48,8 @@
 #                             LANG, DISPLAY, no session bus) plus the given
 #                             variables. Sets E2E_PID; its output goes to
 #                             $E2E_TMP/petaro.<n>.log for the n-th start.
+#   e2e_program_env           Sets the array E2E_ENV to that environment
+#                             (NAME=VALUE words for `env -i`).
 #   e2e_running PID           Succeeds while PID has not exited.
 #   e2e_wait_exit PID [SECS]  Waits (default 10 s) for PID to exit; sets
 #                             E2E_EXIT_CODE (128+N for signal N). Returns 1
@@ -361,9 +363,9 @@ e2e_init()
     fi
 }
 
-e2e_start_program()
+e2e_program_env()
 {
-    local env=(
+    E2E_ENV=(
         PATH=/usr/local/bin:/usr/bin:/bin
         DISPLAY="$DISPLAY"
         HOME="$E2E_HOME"
@@ -378,12 +380,19 @@ e2e_start_program()
     )
     local name
     for name in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS QT_LOGGING_RULES; do
-        [[ -n ${!name-} ]] && env+=("$name=${!name}")
+        if [[ -n ${!name-} ]]; then
+            E2E_ENV+=("$name=${!name}")
+        fi
     done
+}
+
+e2e_start_program()
+{
+    e2e_program_env
     # Started from the home folder: the program must find its files itself.
     E2E_RUNS=$((E2E_RUNS + 1))
     local log=$E2E_TMP/petaro.$E2E_RUNS.log
-    (cd "$E2E_HOME" && exec env -i "${env[@]}" "$@" "$E2E_PROG_DIR/petaro") \
+    (cd "$E2E_HOME" && exec env -i "${E2E_ENV[@]}" "$@" "$E2E_PROG_DIR/petaro") \
         >"$log" 2>&1 </dev/null &
     E2E_PID=$!
     _e2e_track "$E2E_PID"
