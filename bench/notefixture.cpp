@@ -29,7 +29,7 @@ bool fail(QString *error, const QString &what)
 bool writeNoteFixture(const QString &folder, int shown, QString *error)
 {
     const QDir dir(folder);
-    for (const QString &name : {QStringLiteral("Petaro.ini"), QStringLiteral("Saru.ini")})
+    for (const QString &name : { QStringLiteral("Petaro.ini"), QStringLiteral("Saru.ini") })
         QFile::remove(dir.filePath(name));
 
     FixedClock clock(QDateTime(QDate(2024, 5, 1), QTime(9, 30)));

@@ -62,7 +62,7 @@ struct Result
 pid_t spawn(const std::string &program)
 {
     pid_t pid = 0;
-    char *argv[] = {const_cast<char *>(program.c_str()), nullptr};
+    char *argv[] = { const_cast<char *>(program.c_str()), nullptr };
     if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0)
         die("cannot start " + program);
     return pid;
@@ -105,7 +105,7 @@ std::pair<pid_t, double> startToReady(const Options &o, XWindows &x)
         x.waitForTrayChange(20);
     }
     const std::chrono::duration<double, std::milli> ms = Clock::now() - t0;
-    return {pid, ms.count()};
+    return { pid, ms.count() };
 }
 
 double rssMiB(pid_t pid)
@@ -141,8 +141,9 @@ void prepare(const Options &o, const Case &c)
 {
     const QString dir = QFileInfo(QString::fromStdString(o.program)).absolutePath();
     QDir d(dir);
-    for (const QString &name : d.entryList({QStringLiteral("*.bak"), QStringLiteral(".petaro.lock")},
-                                           QDir::Files | QDir::Hidden))
+    for (const QString &name :
+        d.entryList({ QStringLiteral("*.bak"), QStringLiteral(".petaro.lock") },
+            QDir::Files | QDir::Hidden))
         d.remove(name);
     QString error;
     if (!petaro::bench::writeNoteFixture(dir, c.shown, &error))
@@ -206,18 +207,18 @@ int main(int argc, char **argv)
     if (!x.connect(&error))
         die(error);
 
-    const Case cases[] = {{"no notes", 0}, {"30 notes shown", 30}};
-    std::printf("%-16s %-24s %-10s %-12s %s\n", "case", "ready ms: median (range)",
-                "RSS MiB", "idle CPU %", "windows");
+    const Case cases[] = { { "no notes", 0 }, { "30 notes shown", 30 } };
+    std::printf("%-16s %-24s %-10s %-12s %s\n", "case", "ready ms: median (range)", "RSS MiB",
+        "idle CPU %", "windows");
     for (const Case &c : cases) {
         Result r = measure(o, c, x);
         std::sort(r.readyMs.begin(), r.readyMs.end());
         const double median = r.readyMs[r.readyMs.size() / 2];
         char ready[64];
-        std::snprintf(ready, sizeof ready, "%.0f (%.0f-%.0f)", median, r.readyMs.front(),
-                      r.readyMs.back());
-        std::printf("%-16s %-24s %-10.1f %-12.3f %d\n", c.name, ready, r.rssMiB,
-                    r.idleCpuPercent, r.windows);
+        std::snprintf(
+            ready, sizeof ready, "%.0f (%.0f-%.0f)", median, r.readyMs.front(), r.readyMs.back());
+        std::printf("%-16s %-24s %-10.1f %-12.3f %d\n", c.name, ready, r.rssMiB, r.idleCpuPercent,
+            r.windows);
         std::fflush(stdout);
     }
     std::printf("runs: %d a case after one warm-up; idle CPU over %d s\n", o.runs, o.idleSeconds);

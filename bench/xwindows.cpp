@@ -10,11 +10,9 @@
 namespace petaro::bench {
 namespace {
 
-template<typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
+template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
-template<typename T>
-Reply<T> reply(T *r)
+template <typename T> Reply<T> reply(T *r)
 {
     return Reply<T>(r, &std::free);
 }
@@ -70,7 +68,7 @@ void XWindows::waitForTrayChange(int timeoutMs)
             // A new socket in the tray: watch it too, so the icon's arrival
             // in it is seen.
             if ((e->response_type & 0x7f) == XCB_CREATE_NOTIFY)
-                watch({reinterpret_cast<xcb_create_notify_event_t *>(e)->window});
+                watch({ reinterpret_cast<xcb_create_notify_event_t *>(e)->window });
             std::free(e);
         }
         xcb_flush(m_conn);
@@ -78,7 +76,7 @@ void XWindows::waitForTrayChange(int timeoutMs)
     };
     if (take())
         return;
-    pollfd fd{xcb_get_file_descriptor(m_conn), POLLIN, 0};
+    pollfd fd { xcb_get_file_descriptor(m_conn), POLLIN, 0 };
     if (poll(&fd, 1, timeoutMs) > 0)
         take();
 }
@@ -122,7 +120,7 @@ std::vector<XWindows::Window> XWindows::describe(const std::vector<uint32_t> &id
         uint32_t pid = 0;
         if (p && xcb_get_property_value_length(p.get()) == 4)
             std::memcpy(&pid, xcb_get_property_value(p.get()), 4);
-        out.push_back({ids[i], a && a->map_state == XCB_MAP_STATE_VIEWABLE, pid});
+        out.push_back({ ids[i], a && a->map_state == XCB_MAP_STATE_VIEWABLE, pid });
     }
     return out;
 }
@@ -130,17 +128,18 @@ std::vector<XWindows::Window> XWindows::describe(const std::vector<uint32_t> &id
 // The top-level windows of the tray host: WM_CLASS holds "trayer".
 std::vector<uint32_t> XWindows::trayHosts()
 {
-    const std::vector<uint32_t> top = children({m_root});
+    const std::vector<uint32_t> top = children({ m_root });
     std::vector<xcb_get_property_cookie_t> cookies;
     for (uint32_t id : top)
-        cookies.push_back(xcb_get_property(m_conn, 0, id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64));
+        cookies.push_back(
+            xcb_get_property(m_conn, 0, id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64));
     std::vector<uint32_t> out;
     for (size_t i = 0; i < top.size(); ++i) {
         auto r = reply(xcb_get_property_reply(m_conn, cookies[i], nullptr));
         if (!r)
             continue;
         const std::string cls(static_cast<const char *>(xcb_get_property_value(r.get())),
-                              size_t(xcb_get_property_value_length(r.get())));
+            size_t(xcb_get_property_value_length(r.get())));
         if (cls.find("trayer") != std::string::npos || cls.find("Trayer") != std::string::npos)
             out.push_back(top[i]);
     }
@@ -164,7 +163,7 @@ uint32_t XWindows::trayIconOf(pid_t pid)
 int XWindows::visibleTopLevels(pid_t pid)
 {
     int n = 0;
-    for (const Window &w : describe(children({m_root})))
+    for (const Window &w : describe(children({ m_root })))
         n += w.pid == uint32_t(pid) && w.viewable;
     return n;
 }
