@@ -1,11 +1,207 @@
 #include "notes/notemenu.h"
 
+#include "core/fusenstore.h"
+#include "notes/noteprint.h"
+#include "notes/notewindow.h"
+#include "notes/propertydialog.h"
+#include "platform/clock.h"
+#include "platform/colors.h"
+#include "platform/convert.h"
+#include "platform/fixedtext.h"
+#include "platform/sjis.h"
 #include "tray/app.h"
+#include "tray/trayhost.h"
+
+#include <QCursor>
+#include <QMenu>
+
+#include <algorithm>
 
 namespace petaro {
+namespace {
+
+MenuChooser g_chooser;
+
+// Every command works on note n, the note the menu was opened for, and
+// shows its dialogs over that note's window.
+using Command = void (*)(App &app, int n, QWidget *parent);
+
+// はがす: the note becomes a free slot with the default look and place,
+// and its window goes away at once.
+void Hagasu(App &app, int n, QWidget *)
+{
+    if (TrayHost *tray = app.tray())
+        tray->setMenuSinkiEnabled(true);
+    FusenStore &store = app.fusen();
+    store.SetFusenDefaults();
+    store.FusenRecToSlot(n);
+    store.slot(n).FusenInUse = 0;
+    store.slot(n).FusenSkipResize = -1;
+    store.PutFusenRec(n);
+    if (NoteWindow *w = app.FusenForms(n))
+        w->hide();
+}
+
+void informFace(App &app, QWidget *parent, const QString &text)
+{
+    app.dialogs().inform(parent, QStringLiteral("ペタロ"), text);
+}
+
+// The face name as the record can hold it: 20 characters and at most 20
+// bytes of Shift-JIS. A name that would not read back as chosen is not
+// stored silently changed: the user is told what is kept.
+QString storableFace(App &app, QWidget *parent, const QString &chosen, const QString &current)
+{
+    const QString face = visiblePart(chosen);
+    if (face == visiblePart(current))
+        return current;
+    if (sjis::decode(sjis::encode(face)) != face) {
+        informFace(app, parent,
+            QStringLiteral("フォント「%1」の名前には保存できない文字が含まれているため、"
+                           "フォントは「%2」のままにしました。")
+                .arg(face, visiblePart(current)));
+        return current;
+    }
+    const QString fitting = sjis::fittingPrefix(face.left(FusenFontNameWidth), FusenFontNameWidth);
+    if (fitting != face) {
+        informFace(app, parent,
+            QStringLiteral("フォント「%1」は名前が長すぎるため（半角20文字、全角10文字まで）、"
+                           "「%2」として保存しました。\n"
+                           "この名前のフォントがない場合は、別のフォントで表示されます。")
+                .arg(face, fitting));
+    }
+    return fitting;
+}
+
+qint16 flag(bool on)
+{
+    return on ? -1 : 0;
+}
+
+// 文字のフォント・色を変える: nothing is stored unless the dialog is
+// accepted.
+void menuFont(App &app, int n, QWidget *parent)
+{
+    const FusenSlot &s = app.fusen().slot(n);
+    FontChoice preset;
+    preset.face = s.FusenFontName;
+    preset.size = s.FusenFontSize;
+    preset.bold = s.FusenFontBold != 0;
+    preset.italic = s.FusenFontItalic != 0;
+    preset.underline = s.FusenFontUnderline != 0;
+    preset.strikeout = s.FusenFontStrikethru != 0;
+    preset.color = toQColor(s.FusenForeColor);
+    const std::optional<FontChoice> chosen = app.dialogs().chooseFont(parent, preset);
+    if (!chosen)
+        return;
+    const QString face = storableFace(app, parent, chosen->face, s.FusenFontName);
+
+    FusenSlot &t = app.fusen().slot(n);
+    t.FusenFontName = fixedText(face, FusenFontNameWidth);
+    t.FusenFontSize = qint16(std::clamp(roundHalfEven(chosen->size), 1.0, 32767.0));
+    t.FusenFontBold = flag(chosen->bold);
+    t.FusenFontItalic = flag(chosen->italic);
+    t.FusenFontUnderline = flag(chosen->underline);
+    t.FusenFontStrikethru = flag(chosen->strikeout);
+    t.FusenForeColor = fromQColor(chosen->color);
+}
+
+void menuPrint(App &app, int n, QWidget *parent)
+{
+    printNote(app, n, parent);
+}
+
+// 付箋紙の色を変える
+void menuBackColor(App &app, int n, QWidget *parent)
+{
+    if (const std::optional<QColor> c = app.dialogs().chooseColor(parent))
+        app.fusen().slot(n).FusenBackColor = fromQColor(*c);
+}
+
+// プロパティの更新: the note is stamped with today's date and the time.
+void menuUpdate(App &app, int n, QWidget *)
+{
+    const QDateTime now = app.clock().now();
+    FusenSlot &s = app.fusen().slot(n);
+    s.FusenDate = oleDate(now.date());
+    s.FusenTime = fixedText(timeText(now.time()), FusenTimeWidth);
+}
+
+void menuProperty(App &app, int n, QWidget *parent)
+{
+    PropertyDialog dialog(app.fusen().slot(n), parent);
+    dialog.exec();
+}
+
+struct MenuRow
+{
+    const char16_t *name;
+    const char16_t *caption; // "-" is a separator
+    Command command;
+};
+
+constexpr MenuRow menuMain[] = {
+    { u"Hagasu", u"はがす", Hagasu },
+    { u"menuLine1", u"-", nullptr },
+    { u"menuFont", u"文字のフォント・色を変える", menuFont },
+    { u"menuLine2", u"-", nullptr },
+    { u"menuPrint", u"印刷する", menuPrint },
+    { u"menuLine3", u"-", nullptr },
+    { u"menuBackColor", u"付箋紙の色を変える", menuBackColor },
+    { u"menuLine4", u"-", nullptr },
+    { u"menuUpdate", u"プロパティの更新", menuUpdate },
+    { u"menuLine5", u"-", nullptr },
+    { u"menuProperty", u"プロパティ", menuProperty },
+};
+
+void buildMenu(QMenu &menu, const FusenSlot &note)
+{
+    menu.setObjectName(QStringLiteral("menuMain"));
+    menu.setTitle(QStringLiteral("メニュー"));
+    for (qsizetype row = 0; row < qsizetype(std::size(menuMain)); ++row) {
+        const MenuRow &r = menuMain[row];
+        const QString caption = QString::fromUtf16(r.caption);
+        QAction *action
+            = caption == QLatin1String("-") ? menu.addSeparator() : menu.addAction(caption);
+        action->setObjectName(QString::fromUtf16(r.name));
+        action->setData(row);
+    }
+    // Only a note with something on it can be printed.
+    if (QAction *print = menu.findChild<QAction *>(QStringLiteral("menuPrint")))
+        print->setEnabled(HasPrintableText(note.FusenText));
+}
+
+} // namespace
+
+void setMenuChooser(MenuChooser chooser)
+{
+    g_chooser = std::move(chooser);
+}
 
 void FusenPopupMenu(App &app)
 {
+    FusenStore &store = app.fusen();
+    const int n = store.FusenIndex;
+    if (n < 1 || n > FusenStore::FusenMax)
+        return;
+    NoteWindow *note = app.FusenForms(n);
+
+    Command command = nullptr;
+    {
+        QMenu menu(note);
+        buildMenu(menu, store.slot(n));
+        QAction *chosen = g_chooser ? g_chooser(menu) : menu.exec(QCursor::pos());
+        if (chosen && chosen->isEnabled() && chosen->data().isValid())
+            command = menuMain[chosen->data().toInt()].command;
+    }
+    if (command)
+        command(app, n, note);
+
+    // A dialog of the command may have let another note take the focus;
+    // the redraw and the write are for the note the menu was opened on.
+    store.FusenIndex = n;
+    if (note)
+        note->redrawFromSlot();
     app.writeCurrentNote();
 }
 

@@ -1,7 +1,8 @@
 #include "platform/dialogs.h"
 
+#include "platform/fontcolordialog.h"
+
 #include <QColorDialog>
-#include <QFontDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -10,8 +11,9 @@ namespace petaro {
 
 bool QtDialogs::askYesNo(QWidget *parent, const QString &title, const QString &text)
 {
-    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::Yes) == QMessageBox::Yes;
+    return QMessageBox::question(
+               parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+        == QMessageBox::Yes;
 }
 
 void QtDialogs::inform(QWidget *parent, const QString &title, const QString &text, bool warning)
@@ -24,32 +26,10 @@ void QtDialogs::inform(QWidget *parent, const QString &title, const QString &tex
 
 std::optional<FontChoice> QtDialogs::chooseFont(QWidget *parent, const FontChoice &preset)
 {
-    // QFontDialog has no colour field; the colour is asked right after, so
-    // the command still edits face, size, effects and colour together.
-    QFont initial(preset.face);
-    initial.setPointSizeF(preset.size > 0 ? preset.size : 9);
-    initial.setBold(preset.bold);
-    initial.setItalic(preset.italic);
-    initial.setUnderline(preset.underline);
-    initial.setStrikeOut(preset.strikeout);
-    bool ok = false;
-    const QFont font = QFontDialog::getFont(&ok, initial, parent,
-                                            QStringLiteral("文字のフォント"));
-    if (!ok)
+    FontColorDialog dialog(preset, parent);
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    const QColor color = QColorDialog::getColor(preset.color, parent,
-                                                QStringLiteral("文字の色"));
-    if (!color.isValid())
-        return std::nullopt;
-    FontChoice c;
-    c.face = font.family();
-    c.size = font.pointSizeF();
-    c.bold = font.bold();
-    c.italic = font.italic();
-    c.underline = font.underline();
-    c.strikeout = font.strikeOut();
-    c.color = color;
-    return c;
+    return dialog.choice();
 }
 
 std::optional<QColor> QtDialogs::chooseColor(QWidget *parent)
@@ -62,9 +42,14 @@ std::optional<QColor> QtDialogs::chooseColor(QWidget *parent)
 
 bool QtDialogs::choosePrinter(QWidget *parent, QPrinter *printer)
 {
+    // The whole note is always printed: no selection, no page range. With
+    // no printer installed the dialog still offers printing to a PDF file.
     QPrintDialog dialog(printer, parent);
+    dialog.setWindowTitle(QStringLiteral("印刷"));
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
     return dialog.exec() == QDialog::Accepted;
 }
 

@@ -36,10 +36,14 @@ public:
     // Yes/No with the question icon. True for Yes.
     virtual bool askYesNo(QWidget *parent, const QString &title, const QString &text) = 0;
     // A message with an OK button; `warning` picks the warning icon.
-    virtual void inform(QWidget *parent, const QString &title, const QString &text,
-                        bool warning = true) = 0;
-    // Nothing when cancelled.
+    virtual void inform(
+        QWidget *parent, const QString &title, const QString &text, bool warning = true)
+        = 0;
+    // Face, size, effects and text colour in one dialog. The preset's face
+    // is the stored name as it is, padding and all; a face the user leaves
+    // alone comes back exactly so. Nothing when cancelled.
     virtual std::optional<FontChoice> chooseFont(QWidget *parent, const FontChoice &preset) = 0;
+    // Not preset with any colour of the caller's. Nothing when cancelled.
     virtual std::optional<QColor> chooseColor(QWidget *parent) = 0;
     // Lets the user set up `printer`; false when cancelled.
     virtual bool choosePrinter(QWidget *parent, QPrinter *printer) = 0;
@@ -49,8 +53,7 @@ class QtDialogs final : public Dialogs
 {
 public:
     bool askYesNo(QWidget *parent, const QString &title, const QString &text) override;
-    void inform(QWidget *parent, const QString &title, const QString &text,
-                bool warning) override;
+    void inform(QWidget *parent, const QString &title, const QString &text, bool warning) override;
     std::optional<FontChoice> chooseFont(QWidget *parent, const FontChoice &preset) override;
     std::optional<QColor> chooseColor(QWidget *parent) override;
     bool choosePrinter(QWidget *parent, QPrinter *printer) override;
@@ -60,20 +63,19 @@ public:
 class ScriptedDialogs final : public Dialogs
 {
 public:
-    QList<bool> yesNoAnswers;                       // empty queue answers No
-    QList<std::optional<FontChoice>> fontAnswers;   // empty queue cancels
-    QList<std::optional<QColor>> colorAnswers;      // empty queue cancels
-    QList<bool> printerAnswers;                     // empty queue cancels
+    QList<bool> yesNoAnswers; // empty queue answers No
+    QList<std::optional<FontChoice>> fontAnswers; // empty queue cancels
+    QList<std::optional<QColor>> colorAnswers; // empty queue cancels
+    QList<bool> printerAnswers; // empty queue cancels
     // Called with the printer when the printer dialog is answered Yes, to
     // set it up (for example to print to a PDF file).
     std::function<void(QPrinter *)> setUpPrinter;
 
-    QStringList asked;       // titles and texts of every dialog shown, in order
+    QStringList asked; // titles and texts of every dialog shown, in order
     QList<FontChoice> fontPresets;
 
     bool askYesNo(QWidget *parent, const QString &title, const QString &text) override;
-    void inform(QWidget *parent, const QString &title, const QString &text,
-                bool warning) override;
+    void inform(QWidget *parent, const QString &title, const QString &text, bool warning) override;
     std::optional<FontChoice> chooseFont(QWidget *parent, const FontChoice &preset) override;
     std::optional<QColor> chooseColor(QWidget *parent) override;
     bool choosePrinter(QWidget *parent, QPrinter *printer) override;

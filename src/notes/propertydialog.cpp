@@ -1,0 +1,49 @@
+#include "notes/propertydialog.h"
+
+#include "core/fusenstore.h"
+#include "platform/clock.h"
+#include "platform/twips.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace petaro {
+
+PropertyDialog::PropertyDialog(const FusenRecord &note, QWidget *parent)
+    // A fixed border and a title, but no close box and no minimise or
+    // maximise button: OK is the way out.
+    : QDialog(parent,
+        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+            | Qt::MSWindowsFixedSizeDialogHint)
+{
+    setObjectName(QStringLiteral("formProperty"));
+    setWindowTitle(QStringLiteral("プロパティ"));
+    setModal(true);
+    setFixedSize(twips::toPixels(QSize(2250, 1320)));
+
+    // The label is wider than the dialog; what lies past the right edge is
+    // cut off.
+    m_label = new QLabel(propertyText(note), this);
+    m_label->setObjectName(QStringLiteral("LablProperty"));
+    m_label->setGeometry(twips::toPixels(QRect(120, 120, 3015, 615)));
+    m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_label->setAutoFillBackground(false);
+
+    m_ok = new QPushButton(QStringLiteral("OK"), this);
+    m_ok->setObjectName(QStringLiteral("cmndOk"));
+    m_ok->setGeometry(twips::toPixels(QRect(600, 840, 1095, 375)));
+    m_ok->setFont(QFont(QStringLiteral("ＭＳ Ｐゴシック"), 12));
+    m_ok->setDefault(true);
+    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+
+    move(twips::toPixels(QPoint(note.FusenLeft, note.FusenTop)));
+}
+
+QString PropertyDialog::propertyText(const FusenRecord &note)
+{
+    // Two line ends make the empty line between the date and the time.
+    return QStringLiteral("ペタロ作成日付：") + shortDateText(note.FusenDate)
+        + QStringLiteral("\n\n") + QStringLiteral("ペタロ作成時間：") + note.FusenTime.left(8);
+}
+
+} // namespace petaro
