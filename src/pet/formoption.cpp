@@ -1,0 +1,211 @@
+#include "pet/formoption.h"
+
+#include "core/sarustore.h"
+#include "pet/formparts.h"
+#include "platform/convert.h"
+#include "platform/fixedtext.h"
+#include "platform/sjis.h"
+#include "platform/twips.h"
+#include "tray/app.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace petaro {
+namespace {
+
+const QString kTitle = QStringLiteral("オプション");
+
+QLabel *addLabel(QWidget *parent, const char16_t *name, const char16_t *caption, QRect tw)
+{
+    auto *label = new QLabel(QString::fromUtf16(caption), parent);
+    label->setObjectName(QString::fromUtf16(name));
+    label->setFont(saruFont(12));
+    placeTw(label, tw);
+    return label;
+}
+
+QComboBox *addCombo(QWidget *parent, const char16_t *name, QRect tw)
+{
+    auto *combo = new QComboBox(parent);
+    combo->setObjectName(QString::fromUtf16(name));
+    combo->setEditable(true);
+    // Enter neither adds the text to the list nor closes the dialog.
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    placeTw(combo, tw);
+    return combo;
+}
+
+// An option button that sets `variable` to `value` when it is chosen, at
+// once, and when Load chooses it.
+QRadioButton *addOption(QWidget *parent, const char16_t *name, const char16_t *caption, QRect tw,
+    qint16 &variable, qint16 value)
+{
+    auto *option = new QRadioButton(QString::fromUtf16(caption), parent);
+    option->setObjectName(QString::fromUtf16(name));
+    placeTw(option, tw);
+    QObject::connect(option, &QRadioButton::toggled, option, [&variable, value](bool chosen) {
+        if (chosen)
+            variable = value;
+    });
+    return option;
+}
+
+// A frame without a caption.
+QGroupBox *addFrame(QWidget *parent, const char16_t *name, QRect tw)
+{
+    auto *frame = new QGroupBox(parent);
+    frame->setObjectName(QString::fromUtf16(name));
+    placeTw(frame, tw);
+    return frame;
+}
+
+QStringList fromUtf16(std::initializer_list<const char16_t *> items)
+{
+    QStringList list;
+    for (const char16_t *item : items)
+        list << QString::fromUtf16(item);
+    return list;
+}
+
+// Why a text box's content cannot be stored whole in its 30-byte field, or
+// nothing. The trailing spaces are filler and do not count.
+QString fieldProblem(const QString &caption, const QString &text)
+{
+    const QString kept = rtrimSpaces(text);
+    const QByteArray bytes = sjis::encode(kept);
+    if (bytes.count('?') != kept.count(QLatin1Char('?')))
+        return QStringLiteral("「%1」に保存できない文字が入っています。\n"
+                              "その文字を消すか、ほかの文字に変えてください。")
+            .arg(caption);
+    if (bytes.size() > SaruTextWidth)
+        return QStringLiteral("「%1」が長すぎます。\n"
+                              "全角なら15文字、半角なら30文字までにしてください。")
+            .arg(caption);
+    return {};
+}
+
+} // namespace
+
+FormOption::FormOption(App &app)
+    : QDialog(nullptr)
+    , m_app(app)
+{
+    setObjectName(QStringLiteral("formOption"));
+    setWindowTitle(kTitle);
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFont(saruFont(9));
+    setFixedSize(twips::toPixels(QSize(5655, 4365)));
+
+    SaruState &s = m_app.saru();
+    addLabel(this, u"lablWord", u"好きな言葉", { 120, 240, 1455, 375 });
+    m_word = addCombo(this, u"combWord", { 2160, 240, 3375, 300 });
+    addLabel(this, u"Label1", u"お友達", { 120, 720, 1455, 375 });
+    m_friend = addCombo(this, u"combFriend", { 2160, 720, 3375, 300 });
+    addLabel(this, u"lablWaza", u"技", { 120, 1200, 1455, 375 });
+    m_waza = addCombo(this, u"combWaza", { 2160, 1200, 3375, 300 });
+
+    addLabel(this, u"Label2", u"おさるちゃん", { 105, 1860, 1575, 375 });
+    addFrame(this, u"flamSwitch", { 2160, 1680, 3375, 615 });
+    // Over the frame but the window's own, as one group.
+    m_on = addOption(this, u"optnOn", u"おげんき", { 2520, 1920, 1215, 255 }, s.SaruOn, -1);
+    m_off = addOption(this, u"optnOff", u"おねんね", { 3960, 1920, 1215, 255 }, s.SaruOn, 0);
+
+    addLabel(this, u"Label3", u"おさるちゃんタイム", { 90, 2520, 1965, 360 });
+    m_fun = addCombo(this, u"combFun", { 2160, 2520, 975, 300 });
+    addLabel(this, u"lablFun", u"分", { 3240, 2520, 615, 375 });
+
+    addLabel(this, u"Label4", u"おさるちゃんの声", { 120, 3240, 2010, 345 });
+    QGroupBox *framKoe = addFrame(this, u"framKoe", { 2160, 3000, 3375, 615 });
+    m_koeOn
+        = addOption(framKoe, u"optnKoeon", u"おしゃべり", { 360, 240, 1215, 255 }, s.SaruVoice, -1);
+    m_koeOff = addOption(framKoe, u"optnKoeoff", u"しー", { 1800, 240, 1335, 255 }, s.SaruVoice, 0);
+
+    auto *ok = new QPushButton(QStringLiteral("閉じる"), this);
+    ok->setObjectName(QStringLiteral("cmndOk"));
+    ok->setFont(saruFont(12));
+    ok->setAutoDefault(false);
+    placeTw(ok, 2160, 3840, 1335, 375);
+
+    // Edits only: picking an entry from the list is read at "閉じる".
+    connect(m_fun->lineEdit(), &QLineEdit::textEdited, this, &FormOption::combFunChange);
+    connect(ok, &QPushButton::clicked, this, &FormOption::cmndOkClick);
+}
+
+void FormOption::Load()
+{
+    centreOnScreen(this);
+
+    m_word->addItems(fromUtf16(
+        { u"サルはサルらしく", u"サルも木から落ちたくない", u"サルと言ったらやっぱり孫悟空" }));
+    m_friend->addItems(fromUtf16({ u"沙悟浄", u"猪八戒", u"チンパンジーちゃん", u"ゴリラさん",
+        u"マントヒヒ殿", u"オランウータン様", u"ぞうさん" }));
+    m_waza->addItems(fromUtf16({ u"にょいぼう", u"分身の術", u"きんとうん" }));
+    for (int minutes = 1; minutes <= 60; ++minutes)
+        m_fun->addItem(numberWithSign(minutes));
+
+    // The saved pet replaces the one in memory.
+    m_app.saruStore().GetSaruRec(1);
+    m_app.saruStore().SaruRecToState(m_app.saru());
+
+    const SaruState &s = m_app.saru();
+    m_word->setEditText(s.SaruWord);
+    m_friend->setEditText(s.SaruFriend);
+    m_waza->setEditText(s.SaruWaza);
+    (s.SaruOn == -1 ? m_on : m_off)->setChecked(true);
+    (s.SaruVoice == -1 ? m_koeOn : m_koeOff)->setChecked(true);
+    m_fun->setEditText(numberText(s.SaruMinutes));
+    combFunChange();
+}
+
+void FormOption::combFunChange()
+{
+    // A number beyond 32 bits keeps the last value that fitted.
+    if (const auto minutes = toInt32(leadingNumber(m_fun->currentText())))
+        m_app.saru().SaruMinutes = *minutes;
+}
+
+void FormOption::cmndOkClick()
+{
+    const struct
+    {
+        QComboBox *box;
+        const char16_t *caption;
+    } fields[] = { { m_word, u"好きな言葉" }, { m_friend, u"お友達" }, { m_waza, u"技" } };
+    for (const auto &field : fields) {
+        const QString problem
+            = fieldProblem(QString::fromUtf16(field.caption), field.box->currentText());
+        if (!problem.isEmpty()) {
+            m_app.dialogs().inform(this, kTitle, problem);
+            field.box->setFocus();
+            return;
+        }
+    }
+    const std::optional<double> number = wholeNumber(m_fun->currentText());
+    const std::optional<int32_t> minutes = number ? toInt32(*number) : std::nullopt;
+    if (!minutes) {
+        m_app.dialogs().inform(this, kTitle,
+            QStringLiteral("「おさるちゃんタイム」には分の数を数字で入れてください。\n"
+                           "（-2147483648 から 2147483647 まで）"));
+        m_fun->setFocus();
+        return;
+    }
+
+    SaruState &s = m_app.saru();
+    s.SaruWord = fixedText(m_word->currentText(), SaruTextWidth);
+    s.SaruFriend = fixedText(m_friend->currentText(), SaruTextWidth);
+    s.SaruWaza = fixedText(m_waza->currentText(), SaruTextWidth);
+    s.SaruMinutes = *minutes;
+    m_app.savePet();
+    accept();
+}
+
+void FormOption::reject()
+{ }
+
+} // namespace petaro

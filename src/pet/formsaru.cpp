@@ -1,0 +1,257 @@
+#include "pet/formsaru.h"
+
+#include "pet/formjanken.h"
+#include "pet/formparts.h"
+#include "pet/pet.h"
+#include "pet/sarupicture.h"
+#include "platform/sound.h"
+#include "platform/twips.h"
+#include "tray/app.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+
+namespace petaro {
+namespace {
+
+constexpr int kWidthTw = 3915;
+constexpr int kHeightTw = 1935;
+constexpr int kTickMs = 2000;
+constexpr int kDeadPicture = 5;
+
+// The picture numbers a care action puts up: ten frames alternating
+// between the two for a meal, otherwise the first briefly and the second
+// for a long pause.
+struct CareAnimation
+{
+    int first;
+    int second;
+    bool alternating;
+};
+
+CareAnimation careAnimation(SaruCare action)
+{
+    switch (action) {
+    case SaruCare::Gohan: return { 3, 4, true };
+    case SaruCare::Banana: return { 6, 7, true };
+    case SaruCare::Toire: return { 8, 9, false };
+    case SaruCare::Sikaru: return { 10, 11, false };
+    }
+    return { 1, 1, false };
+}
+
+// One row of the menu bar: a top-level menu (no handler), a top-level
+// command, or (`entry`) an entry of the last menu; "-" is a separator.
+struct MenuRow
+{
+    bool entry;
+    const char16_t *name;
+    const char16_t *caption;
+    std::function<void()> handler;
+    SaruMenu careItem = SaruMenu::Asobu;
+    bool switched = false; // disabled at a death, enabled at a restart
+};
+
+} // namespace
+
+FormSaru::FormSaru(Pet &pet)
+    : QWidget(nullptr)
+    , m_pet(pet)
+    , m_app(pet.app())
+{
+    setObjectName(QStringLiteral("formSaru"));
+    setWindowTitle(QStringLiteral("ハロー"));
+    // A tool window stays out of the taskbar; no close, minimise or
+    // maximise box.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+
+    auto *bar = new QMenuBar(this);
+    bar->setNativeMenuBar(false);
+    buildMenus(bar);
+
+    auto *client = new QWidget(this);
+    m_pict = new SaruPictureBox(m_app.programDir(), client);
+    placeTw(m_pict, 240, 120, 975, 1095);
+    setBackground(m_pict, 0x00808080);
+
+    m_ok = new QPushButton(QStringLiteral("閉じる"), client);
+    m_ok->setObjectName(QStringLiteral("cmndOk"));
+    m_ok->setFont(saruFont(9.75));
+    placeTw(m_ok, 1320, 1440, 975, 375);
+    connect(m_ok, &QPushButton::clicked, this, &FormSaru::cmndOkClick);
+
+    m_message = new QLabel(client);
+    m_message->setObjectName(QStringLiteral("lablSarumsg"));
+    m_message->setFrameStyle(QFrame::Box | QFrame::Plain);
+    m_message->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_message->setWordWrap(true);
+    m_message->setFont(saruFont(11.25));
+    setBackground(m_message, 0x00E0E0E0);
+    placeTw(m_message, 1320, 120, 2415, 1095);
+
+    m_timer = new QTimer(this);
+    m_timer->setObjectName(QStringLiteral("TimeSaru"));
+    m_timer->setInterval(kTickMs);
+    connect(m_timer, &QTimer::timeout, this, &FormSaru::timeSaruTick);
+
+    const QSize clientPx = twips::toPixels(QSize(kWidthTw, kHeightTw));
+    const int barHeight = bar->sizeHint().height();
+    bar->setGeometry(0, 0, clientPx.width(), barHeight);
+    client->setGeometry(0, barHeight, clientPx.width(), clientPx.height());
+    setFixedSize(clientPx.width(), barHeight + clientPx.height());
+}
+
+FormSaru::~FormSaru()
+{
+    delete m_janken;
+}
+
+void FormSaru::buildMenus(QMenuBar *bar)
+{
+    const MenuRow rows[] = {
+        { false, u"menuAsobu", u"遊ぶ", nullptr, SaruMenu::Asobu, true },
+        { true, u"menuJanken", u"じゃんけん", [this] { menuJankenClick(); } },
+        { false, u"menuTabemono", u"食べ物", nullptr, SaruMenu::Tabemono, true },
+        { true, u"menuGohan", u"ごはん", [this] { care(SaruCare::Gohan); } },
+        { true, u"menuLine2", u"-", nullptr },
+        { true, u"menuBanana", u"ばなな", [this] { care(SaruCare::Banana); } },
+        { false, u"menuToire", u"トイレ", [this] { care(SaruCare::Toire); }, SaruMenu::Toire,
+            true },
+        { false, u"menuSikaru", u"しかる", [this] { care(SaruCare::Sikaru); }, SaruMenu::Sikaru,
+            true },
+        { false, u"menuOption", u"オプション", nullptr },
+        { true, u"menuProperty", u"プロパティ", [this] { m_pet.showStats(); }, SaruMenu::Property,
+            true },
+        { true, u"menuLine5", u"-", nullptr },
+        { true, u"menuRestart", u"最初から", [this] { m_pet.rules().SaruRestart(); } },
+    };
+
+    QMenu *menu = nullptr;
+    for (const MenuRow &row : rows) {
+        const QString name = QString::fromUtf16(row.name);
+        const QString caption = QString::fromUtf16(row.caption);
+        QAction *action = nullptr;
+        if (!row.entry && !row.handler) {
+            menu = bar->addMenu(caption);
+            menu->setObjectName(name);
+            action = menu->menuAction();
+        } else if (!row.entry) {
+            action = bar->addAction(caption);
+        } else if (caption == QLatin1String("-")) {
+            action = menu->addSeparator();
+        } else {
+            action = menu->addAction(caption);
+        }
+        action->setObjectName(name);
+        if (row.handler)
+            connect(action, &QAction::triggered, this, row.handler);
+        if (row.switched)
+            m_careItems[row.careItem] = action;
+    }
+}
+
+void FormSaru::Load()
+{
+    centreOnScreen(this);
+    m_pet.rules().ShowSaruMood();
+    // The dead picture of a pet that died before its window existed; the
+    // picture number itself stays as it is.
+    if (m_app.saru().SaruDead == -1)
+        LoadSaruPict(kDeadPicture);
+    m_timer->start();
+}
+
+void FormSaru::appear()
+{
+    show();
+    raise();
+}
+
+void FormSaru::setMenuEnabled(SaruMenu item, bool enabled)
+{
+    m_careItems.at(item)->setEnabled(enabled);
+}
+
+void FormSaru::setMessage(const QString &caption)
+{
+    m_message->setText(labelText(caption));
+}
+
+void FormSaru::LoadSaruPict(int n)
+{
+    m_pict->load(n);
+}
+
+void FormSaru::timeSaruTick()
+{
+    SaruState &s = m_app.saru();
+    if (s.SaruBusy == -1)
+        return;
+    if (s.SaruDead != 0) {
+        s.SaruPict = kDeadPicture;
+        setMessage(saruCaption(QStringLiteral("おさるちゃんは\rしんでしましました。")));
+    } else {
+        s.SaruPict = s.SaruPict == 1 ? 2 : 1;
+    }
+    LoadSaruPict(s.SaruPict);
+}
+
+void FormSaru::cmndOkClick()
+{
+    m_app.savePet();
+    hide();
+}
+
+void FormSaru::care(SaruCare action)
+{
+    SaruState &s = m_app.saru();
+    s.SaruBusy = -1;
+    const CareAnimation a = careAnimation(action);
+    if (a.alternating) {
+        for (int frame = 0; frame < 10; ++frame) {
+            s.SaruPict = qint16(s.SaruPict == a.first ? a.second : a.first);
+            LoadSaruPict(s.SaruPict);
+            SaruPause(PauseLength::Short);
+        }
+    } else {
+        s.SaruPict = qint16(a.first);
+        LoadSaruPict(s.SaruPict);
+        SaruPause(PauseLength::Short);
+        s.SaruPict = qint16(a.second);
+        LoadSaruPict(s.SaruPict);
+        SaruPause(PauseLength::Long);
+    }
+    m_pet.rules().careStatChanges(action);
+    s.SaruBusy = 0;
+}
+
+void FormSaru::menuJankenClick()
+{
+    if (!m_janken) {
+        m_janken = new FormJanken(m_pet);
+        m_janken->Load();
+    }
+    m_janken->setWindowState(m_janken->windowState() & ~Qt::WindowMinimized);
+    m_janken->show();
+    m_janken->raise();
+    m_janken->activateWindow();
+}
+
+FormJanken *FormSaru::jankenWindow() const
+{
+    return m_janken;
+}
+
+void FormSaru::closeEvent(QCloseEvent *event)
+{
+    // No close box: "閉じる" is the way out, and it only hides.
+    event->ignore();
+}
+
+} // namespace petaro

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "pet/sarurules.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <map>
+
+class QAction;
+class QLabel;
+class QMenuBar;
+class QPushButton;
+class QTimer;
+
+namespace petaro {
+
+class App;
+class FormJanken;
+class Pet;
+class SaruPictureBox;
+
+// formSaru "ハロー": the pet's own window with its picture, its message and
+// the care menus. Created once, then only hidden; it never takes the
+// keyboard focus from another program when it appears.
+class FormSaru : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit FormSaru(Pet &pet);
+    ~FormSaru() override;
+
+    // Creation: centres itself, shows the mood, and the dead picture for a
+    // pet that is dead already.
+    void Load();
+    // Shows the window without activating it.
+    void appear();
+
+    void setMenuEnabled(SaruMenu item, bool enabled);
+    void setMessage(const QString &caption);
+
+    // The Timer of TimeSaru, every two seconds, hidden or not.
+    void timeSaruTick();
+    // "閉じる": saves the pet and hides.
+    void cmndOkClick();
+    // The four care actions.
+    void care(SaruCare action);
+    // "じゃんけん": opens the game, or brings the open one forward.
+    void menuJankenClick();
+
+    SaruPictureBox *pictSaru() const { return m_pict; }
+    FormJanken *jankenWindow() const;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildMenus(QMenuBar *bar);
+    void LoadSaruPict(int n);
+
+    Pet &m_pet;
+    App &m_app;
+    SaruPictureBox *m_pict = nullptr;
+    QLabel *m_message = nullptr;
+    QPushButton *m_ok = nullptr;
+    QTimer *m_timer = nullptr;
+    std::map<SaruMenu, QAction *> m_careItems;
+    QPointer<FormJanken> m_janken;
+};
+
+} // namespace petaro
