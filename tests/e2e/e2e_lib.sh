@@ -111,14 +111,16 @@
 #   e2e_bytes FILE N OFFSET WIDTH
 #                             Prints those bytes as plain hex.
 #   e2e_file_size FILE        Prints the size in bytes.
-#   e2e_snapshot DIR          Prints name, size, SHA-256 and modification
-#                             time of every file in DIR; compare two
-#                             snapshots to prove nothing changed.
+#   e2e_snapshot DIR          Prints name, size and modification time of
+#                             every file in DIR, and the SHA-256 of those
+#                             under 1 MiB; compare two snapshots to prove
+#                             nothing changed.
 #
 # Checks and results
 #   e2e_log MESSAGE...        A line on stderr with the elapsed time.
 #   e2e_assert_eq EXPECTED ACTUAL WHAT
-#   e2e_check WHAT CMD...     Fails the test with WHAT unless CMD succeeds.
+#   e2e_check WHAT CMD...     Fails the test with WHAT unless CMD succeeds
+#                             (its output is dropped).
 #   e2e_fail MESSAGE          Fails the test: keeps a screenshot, the logs
 #                             and the record files in $E2E_ARTIFACTS.
 #   e2e_pass                  Ends the test as passed.
@@ -163,7 +165,7 @@ e2e_check()
 {
     local what=$1
     shift
-    "$@" || e2e_fail "$what"
+    "$@" >/dev/null || e2e_fail "$what"
 }
 
 e2e_wait_for()
@@ -422,9 +424,15 @@ e2e_tray_icon()
 e2e_wait_tray_icon()
 {
     local secs=${1:-20}
-    _e2e_set_tray_win() { E2E_TRAY_WIN=$(e2e_tray_icon); }
+    E2E_TRAY_WIN=
+    # Stops early when the program ends: a crash is reported as one.
+    _e2e_set_tray_win() { E2E_TRAY_WIN=$(e2e_tray_icon) || _e2e_gone "$E2E_PID"; }
     e2e_wait_for "$secs" _e2e_set_tray_win ||
         e2e_fail "no tray icon of pid $E2E_PID in trayer within ${secs} s"
+    if [[ -z $E2E_TRAY_WIN ]]; then
+        e2e_wait_exit "$E2E_PID" 1 || true
+        e2e_fail "petaro (pid $E2E_PID) ended with $E2E_EXIT_CODE before its tray icon showed"
+    fi
 }
 
 e2e_windows()
@@ -554,10 +562,11 @@ e2e_file_size() { stat -c %s "$1"; }
 
 e2e_snapshot()
 {
-    local f
-    for f in "$1"/* "$1"/.[!.]*; do
-        [[ -f $f ]] || continue
-        printf '%s %s %s %s\n' "$(basename "$f")" "$(stat -c '%s %Y' "$f")" \
-            "$(stat -c %y "$f")" "$(sha256sum <"$f" | cut -c1-64)"
-    done
+    # Every file's name, size and time; the contents of the small ones (the
+    # records, not the program and its pictures).
+    (
+        cd "$1"
+        find . -maxdepth 1 -type f -printf '%f %s %T@\n' | sort
+        find . -maxdepth 1 -type f -size -1024k -exec sha256sum {} + | sort -k 2
+    )
 }

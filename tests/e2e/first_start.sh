@@ -36,6 +36,7 @@ e2e_start_program
 first=$E2E_PID
 e2e_expect_within 20 "Petaro.ini of 17,640 bytes and Saru.ini of 588 bytes" files_made
 e2e_expect_within 10 "30 free, centred notes in Petaro.ini" free_notes
+e2e_log "record files made"
 e2e_check "the program folder is writable, so nothing goes to the data folder" no_data_in_home
 e2e_wait_tray_icon 20
 e2e_log "tray icon $E2E_TRAY_WIN at $(e2e_window_geometry "$E2E_TRAY_WIN")"
@@ -50,6 +51,7 @@ box_or_gone() { ! e2e_running "$second" || [[ -n $(e2e_windows "$second") ]]; }
 e2e_expect_within 20 "the second copy says it is already running, or ends" box_or_gone
 if e2e_running "$second"; then
     box=$(e2e_windows "$second" | head -n 1)
+    e2e_log "second copy shows window $box"
     e2e_assert_eq "ペタロ" "$(e2e_window_title "$box")" "title of the second copy's message"
     e2e_screenshot second-copy >/dev/null
     e2e_focus "$box"
@@ -57,6 +59,7 @@ if e2e_running "$second"; then
 fi
 e2e_wait_exit "$second" 10 || e2e_fail "the second copy did not end after its message"
 [[ $E2E_EXIT_CODE != 0 ]] || e2e_fail "the second copy exited with 0"
+e2e_log "second copy ended with $E2E_EXIT_CODE"
 e2e_assert_eq "$before" "$(e2e_snapshot "$E2E_PROG_DIR")" "program folder after the second copy"
 e2e_check "the second copy wrote nothing to the data folder" no_data_in_home
 e2e_check "the first copy still runs" e2e_running "$first"
