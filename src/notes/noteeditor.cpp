@@ -1,11 +1,70 @@
 #include "notes/noteeditor.h"
 
+#include "core/fusenstore.h"
+#include "notes/editorwindow.h"
+#include "notes/notewindow.h"
+#include "platform/clock.h"
+#include "platform/fixedtext.h"
 #include "tray/app.h"
+#include "tray/trayhost.h"
 
 namespace petaro {
+namespace {
 
-void NewFusen(App &) {}
+// The editor, made afresh for every opening and gone when it closes. A
+// commit shows the note again, which brings its new text to the desktop.
+void openEditor(App &app, int slot)
+{
+    NoteWindow *note = app.FusenForms(slot);
+    EditorWindow editor(app, slot, note);
+    app.setEditor(&editor);
+    const int result = editor.exec();
+    app.setEditor(nullptr);
+    if (result == QDialog::Accepted && note)
+        note->showAndActivate();
+}
 
-void FusenEdit(App &, int) {}
+} // namespace
+
+void NewFusen(App &app)
+{
+    FusenStore &store = app.fusen();
+    int freeSlots = 0;
+    int first = 0;
+    for (int n = 1; n <= FusenStore::FusenMax; ++n) {
+        if (store.slot(n).FusenInUse != 0)
+            continue;
+        ++freeSlots;
+        if (first == 0)
+            first = n;
+    }
+    if (freeSlots < 2 && app.tray())
+        app.tray()->setMenuSinkiEnabled(false);
+    if (first == 0) {
+        app.dialogs().inform(nullptr, QStringLiteral("ペタロ"),
+            QStringLiteral("ペタロは %1 枚までしか貼れません。\n"
+                           "新しく貼るには、どれかをはがしてください。")
+                .arg(FusenStore::FusenMax),
+            false);
+        return;
+    }
+
+    store.FusenIndex = first;
+    FusenSlot &s = store.slot(first);
+    s.FusenInUse = -1;
+    const QDateTime now = app.clock().now();
+    s.FusenDate = oleDate(now.date());
+    s.FusenTime = fixedText(timeText(now.time()), FusenTimeWidth);
+    s.FusenText = fixedText(QString(), FusenTextWidth);
+    if (NoteWindow *note = app.FusenForms(first))
+        note->showNew();
+    openEditor(app, first);
+}
+
+void FusenEdit(App &app, int slot)
+{
+    app.fusen().FusenIndex = slot;
+    openEditor(app, slot);
+}
 
 } // namespace petaro

@@ -1,25 +1,471 @@
 #include "notes/notewindow.h"
 
+#include "notes/noteeditor.h"
+#include "notes/notemenu.h"
+#include "platform/colors.h"
+#include "platform/fixedtext.h"
+#include "platform/twips.h"
 #include "tray/app.h"
 
-namespace petaro {
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
 
-NoteWindow::NoteWindow(App &app, int slot) : m_app(app), m_slot(slot)
+#include <algorithm>
+
+namespace petaro {
+namespace {
+
+// The thin border is one pixel on every side; the client area lies inside.
+constexpr int BorderPx = 1;
+// Smallest outer size a sizing drag makes, in pixels, so the rectangle never
+// turns inside out; the minimum client test refuses it long before.
+constexpr int SmallestDragPx = 3;
+// The window system takes no bigger window than this.
+constexpr int LargestPx = 32767;
+
+const QRect DesignGeometry(2835, 2175, 3930, 1290); // twips
+
+// A place or size in twips that still gives the window's pixel value is kept
+// as it is, so a note neither drifts nor grows when nothing moved it.
+int keptTwipsX(int stored, int px)
+{
+    return twips::toPixelsX(stored) == px ? stored : twips::toTwipsX(px);
+}
+
+int keptTwipsY(int stored, int px)
+{
+    return twips::toPixelsY(stored) == px ? stored : twips::toTwipsY(px);
+}
+
+int outerPx(int px)
+{
+    return std::clamp(px, 1, LargestPx);
+}
+
+} // namespace
+
+NoteWindow::NoteWindow(App &app, int slot)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint)
+    , m_app(app)
+    , m_slot(slot)
+    , m_backColor(toQColor(LightYellow))
 {
     setObjectName(QStringLiteral("formFusen"));
+    // Notes that appear at start-up do not take the focus from the desktop;
+    // showAndActivate activates on purpose.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    QFont windowFont(QStringLiteral("ＭＳ ゴシック"));
+    windowFont.setPointSize(9);
+    setFont(windowFont);
+    setMouseTracking(true);
+
+    m_label = new QLabel(this);
+    m_label->setObjectName(QStringLiteral("lablMsgArea"));
+    m_label->setTextFormat(Qt::PlainText);
+    m_label->setWordWrap(true);
+    m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_label->setAutoFillBackground(false);
+    m_label->setMouseTracking(true);
+    m_label->installEventFilter(this);
+    QPalette pal = m_label->palette();
+    pal.setColor(QPalette::WindowText, Qt::black);
+    m_label->setPalette(pal);
+
+    const QRect design = twips::toPixels(DesignGeometry);
+    setGeometry(design);
+    m_handledSize = design.size();
+    fitLabel();
 }
 
 void NoteWindow::Load()
 {
-    FusenStore &store = m_app.fusen();
-    setVisible(store.slot(m_slot).FusenInUse == -1);
-    m_app.writeCurrentNote();
+    const FusenSlot &s = m_app.fusen().slot(m_slot);
+    move(twips::toPixels(QPoint(s.FusenLeft, s.FusenTop)));
+    applyFont(true);
+    applyColors();
+    setOuterWidth(s.FusenWidth);
+    setOuterHeight(s.FusenHeight);
+    rescueIfOffScreen();
+    m_label->setText(s.FusenText);
+    setVisible(s.FusenInUse == -1);
+    writeRecord();
 }
 
-} // namespace petaro
+void NoteWindow::GotFocus()
+{
+    m_app.fusen().FusenIndex = m_slot;
+    m_focusApplied = true;
+    setCursorShape(CursorDefault);
+    const FusenSlot &s = m_app.fusen().slot(m_slot);
+    move(twips::toPixels(QPoint(s.FusenLeft, s.FusenTop)));
+    applyFont(false);
+    applyColors();
+    setOuterWidth(s.FusenWidth);
+    setOuterHeight(s.FusenHeight);
+    m_label->setText(visiblePart(s.FusenText));
+}
 
-namespace petaro {
+void NoteWindow::LostFocus()
+{
+    m_app.fusen().FusenIndex = m_slot;
+    m_focusApplied = false;
+}
 
-void NoteWindow::redrawFromSlot() {}
+void NoteWindow::redrawFromSlot()
+{
+    applyFont(true);
+    applyColors();
+    m_label->setText(rtrimSpaces(m_app.fusen().slot(m_slot).FusenText));
+}
+
+void NoteWindow::showAndActivate()
+{
+    show();
+    raise();
+    activateWindow();
+    if (!m_focusApplied)
+        GotFocus();
+}
+
+void NoteWindow::showNew()
+{
+    setVisible(true);
+    const FusenSlot &s = m_app.fusen().slot(m_slot);
+    move(twips::toPixels(QPoint(s.FusenLeft, s.FusenTop)));
+    setOuterWidth(s.FusenWidth);
+    setOuterHeight(s.FusenHeight);
+    showAndActivate();
+}
+
+void NoteWindow::applyFont(bool withEffects)
+{
+    const FusenSlot &s = m_app.fusen().slot(m_slot);
+    QFont f = m_label->font();
+    f.setFamily(visiblePart(s.FusenFontName));
+    if (s.FusenFontSize > 0)
+        f.setPointSize(s.FusenFontSize);
+    f.setBold(s.FusenFontBold != 0);
+    f.setItalic(s.FusenFontItalic != 0);
+    if (withEffects) {
+        f.setUnderline(s.FusenFontUnderline != 0);
+        f.setStrikeOut(s.FusenFontStrikethru != 0);
+    }
+    m_label->setFont(f);
+}
+
+void NoteWindow::applyColors()
+{
+    const FusenSlot &s = m_app.fusen().slot(m_slot);
+    QPalette pal = m_label->palette();
+    pal.setColor(QPalette::WindowText, toQColor(s.FusenForeColor));
+    m_label->setPalette(pal);
+    m_backColor = toQColor(s.FusenBackColor);
+    update();
+}
+
+void NoteWindow::setCursorShape(CursorShape shape)
+{
+    if (shape == m_cursorShape)
+        return;
+    m_cursorShape = shape;
+    setCursor(qtCursor(shape));
+}
+
+void NoteWindow::setOuterWidth(int tw)
+{
+    applyGeometry(QRect(pos(), QSize(outerPx(twips::toPixelsX(tw)), height())));
+}
+
+void NoteWindow::setOuterHeight(int tw)
+{
+    applyGeometry(QRect(pos(), QSize(width(), outerPx(twips::toPixelsY(tw)))));
+}
+
+void NoteWindow::applyGeometry(const QRect &px)
+{
+    const bool resized = px.size() != size();
+    if (!resized) {
+        if (px.topLeft() != pos())
+            move(px.topLeft());
+        return;
+    }
+    m_requestedSizes.append(px.size());
+    if (m_requestedSizes.size() > 8)
+        m_requestedSizes.removeFirst();
+    setGeometry(px);
+    sizeChanged();
+}
+
+void NoteWindow::resizeEvent(QResizeEvent *event)
+{
+    // Our own changes ran the handler when they were made; the window
+    // system only confirms them later.
+    const qsizetype i = m_requestedSizes.indexOf(event->size());
+    if (i >= 0) {
+        m_requestedSizes.remove(0, i + 1);
+        return;
+    }
+    sizeChanged();
+}
+
+void NoteWindow::sizeChanged()
+{
+    if (size() == m_handledSize)
+        return;
+    m_handledSize = size();
+    Resize();
+}
+
+void NoteWindow::Resize()
+{
+    const QSize client = clientTwips();
+    if (client.width() < NoteMinimumClient || client.height() < NoteMinimumClient) {
+        // Too small: the sizing drag ends here and nothing is taken over.
+        if (m_drag == Drag::Size)
+            endDrag();
+        return;
+    }
+    FusenSlot &s = m_app.fusen().slot(m_slot);
+    if (s.FusenSkipResize == -1) {
+        s.FusenSkipResize = 0;
+        return;
+    }
+    fitLabel();
+    s.FusenWidth = keptTwipsX(s.FusenWidth, width());
+    s.FusenHeight = keptTwipsY(s.FusenHeight, height());
+    // Sizing by the left or top edge moves the note as well; keep the place
+    // with the size so the note does not jump back at its next activation.
+    storePosition();
+    writeRecord();
+}
+
+void NoteWindow::fitLabel()
+{
+    const QSize client = clientTwips();
+    m_label->setGeometry(BorderPx + twips::toPixelsX(NoteLabelInset),
+        BorderPx + twips::toPixelsY(NoteLabelInset),
+        std::max(0, twips::toPixelsX(client.width() - NoteLabelMargin)),
+        std::max(0, twips::toPixelsY(client.height() - NoteLabelMargin)));
+}
+
+QSize NoteWindow::clientTwips() const
+{
+    return { twips::toTwipsX(width() - 2 * BorderPx), twips::toTwipsY(height() - 2 * BorderPx) };
+}
+
+QPoint NoteWindow::clientTwipsAt(const QPoint &widgetPos) const
+{
+    return twips::toTwips(widgetPos - QPoint(BorderPx, BorderPx));
+}
+
+void NoteWindow::rescueIfOffScreen()
+{
+    const QRect r(pos(), size());
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    for (const QScreen *screen : screens) {
+        if (screen->geometry().intersects(r))
+            return;
+    }
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    if (!primary)
+        return;
+    const QRect area = primary->availableGeometry();
+    const int x = std::max(area.left(), std::min(r.x(), area.x() + area.width() - r.width()));
+    const int y = std::max(area.top(), std::min(r.y(), area.y() + area.height() - r.height()));
+    move(x, y);
+    storePosition();
+}
+
+void NoteWindow::storePosition()
+{
+    FusenSlot &s = m_app.fusen().slot(m_slot);
+    s.FusenLeft = keptTwipsX(s.FusenLeft, x());
+    s.FusenTop = keptTwipsY(s.FusenTop, y());
+}
+
+void NoteWindow::writeRecord()
+{
+    FusenStore &store = m_app.fusen();
+    const int current = store.FusenIndex;
+    store.FusenIndex = m_slot;
+    m_app.writeCurrentNote();
+    store.FusenIndex = current;
+}
+
+void NoteWindow::activateForPress()
+{
+    // A press on a note that is not active makes it current first, even
+    // where the window system activates it only later or not at all.
+    if (!isActiveWindow()) {
+        activateWindow();
+        GotFocus();
+    }
+    m_app.fusen().FusenIndex = m_slot;
+}
+
+bool NoteWindow::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::WindowActivate:
+        m_app.fusen().FusenIndex = m_slot;
+        if (!m_focusApplied)
+            GotFocus();
+        break;
+    case QEvent::WindowDeactivate: LostFocus(); break;
+    default: break;
+    }
+    return QWidget::event(event);
+}
+
+void NoteWindow::closeEvent(QCloseEvent *event)
+{
+    // A note leaves the desktop only by being peeled off.
+    if (event->spontaneous())
+        event->ignore();
+}
+
+void NoteWindow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), m_backColor);
+    painter.setPen(m_backColor.darker(220));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+// The text: moves the note, opens its menu or its editor.
+bool NoteWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_label)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseMove: {
+        auto *e = static_cast<QMouseEvent *>(event);
+        if (m_drag == Drag::Move)
+            dragTo(e->globalPosition());
+        else if (m_drag == Drag::None)
+            setCursorShape(CursorDefault);
+        return true;
+    }
+    case QEvent::MouseButtonPress: textPressed(static_cast<QMouseEvent *>(event)); return true;
+    case QEvent::MouseButtonRelease: {
+        auto *e = static_cast<QMouseEvent *>(event);
+        if (e->button() == Qt::LeftButton && m_drag == Drag::Move)
+            endDrag();
+        return true;
+    }
+    case QEvent::MouseButtonDblClick: {
+        auto *e = static_cast<QMouseEvent *>(event);
+        if (e->button() == Qt::LeftButton)
+            edit();
+        else if (e->button() == Qt::RightButton)
+            popupMenu();
+        return true;
+    }
+    default: return QWidget::eventFilter(watched, event);
+    }
+}
+
+void NoteWindow::textPressed(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        activateForPress();
+        startDrag(Drag::Move, event->globalPosition());
+    } else if (event->button() == Qt::RightButton) {
+        popupMenu();
+    }
+}
+
+// The strips around the text: size the note, open its menu or its editor.
+void NoteWindow::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::RightButton) {
+        popupMenu();
+        return;
+    }
+    if (event->button() != Qt::LeftButton)
+        return;
+    activateForPress();
+    const QPoint p = clientTwipsAt(event->position().toPoint());
+    const QSize client = clientTwips();
+    const HitCode code = sizingHitCode(p.x(), p.y(), client.width(), client.height());
+    startDrag(Drag::Size, event->globalPosition(), edgesOf(code));
+}
+
+void NoteWindow::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_drag == Drag::Size) {
+        dragTo(event->globalPosition());
+        return;
+    }
+    if (m_drag != Drag::None)
+        return;
+    const QPoint p = clientTwipsAt(event->position().toPoint());
+    const QSize client = clientTwips();
+    setCursorShape(sizingCursor(p.x(), p.y(), client.width(), client.height()));
+}
+
+void NoteWindow::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && m_drag == Drag::Size)
+        endDrag();
+}
+
+void NoteWindow::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        edit();
+    else if (event->button() == Qt::RightButton)
+        popupMenu();
+}
+
+void NoteWindow::popupMenu()
+{
+    activateForPress();
+    FusenPopupMenu(m_app);
+}
+
+void NoteWindow::edit()
+{
+    FusenEdit(m_app, m_slot);
+}
+
+// Moving and sizing follow the mouse here until the button is released.
+// The window system's own loops would take the mouse away without telling
+// us when the button goes up, and they are missing where no window manager
+// runs; tracking the mouse ourselves stores the place and size at the
+// moment of release everywhere.
+void NoteWindow::startDrag(Drag kind, const QPointF &globalPos, Qt::Edges edges)
+{
+    m_drag = kind;
+    m_dragEdges = edges;
+    m_pressGlobal = globalPos.toPoint();
+    m_dragStart = QRect(pos(), size());
+}
+
+void NoteWindow::dragTo(const QPointF &globalPos)
+{
+    const QPoint d = globalPos.toPoint() - m_pressGlobal;
+    if (m_drag == Drag::Move)
+        move(m_dragStart.topLeft() + d);
+    else if (m_drag == Drag::Size)
+        applyGeometry(sizedRect(m_dragStart, m_dragEdges, d.x(), d.y(), SmallestDragPx));
+}
+
+void NoteWindow::endDrag()
+{
+    const Drag kind = m_drag;
+    m_drag = Drag::None;
+    if (kind == Drag::Move) {
+        m_app.fusen().FusenIndex = m_slot;
+        storePosition();
+        writeRecord();
+    } else if (kind == Drag::Size) {
+        setCursorShape(CursorDefault);
+    }
+}
 
 } // namespace petaro

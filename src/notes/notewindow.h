@@ -1,12 +1,22 @@
 #pragma once
 
+#include "notes/noteedges.h"
+
+#include <QColor>
+#include <QList>
 #include <QWidget>
+
+class QLabel;
+class QMouseEvent;
 
 namespace petaro {
 
 class App;
 
-// formFusen: one note on the desktop, the window of slot `slot`.
+// formFusen: one note on the desktop, the window of slot `slot`. A
+// frameless tool window with a thin border, the note colour as background
+// and the text in lablMsgArea. The note is moved by its text and sized by
+// the bands along its edges; its place and size live in the slot in twips.
 class NoteWindow : public QWidget
 {
     Q_OBJECT
@@ -17,18 +27,87 @@ public:
     // The load handler: applies the slot, sets visibility, writes the record.
     void Load();
 
+    // Makes the slot current and applies it again (on activation). The label
+    // keeps the underline and strike-through it has.
+    void GotFocus();
+    // Makes the slot current; nothing else.
+    void LostFocus();
+
     // Redraws the note from its slot after its context menu: font with all
     // effects, text colour, note colour, text without trailing spaces.
     void redrawFromSlot();
+
+    // Shows the note and makes it the active window; the slot is applied at
+    // once even where the activation arrives late or not at all.
+    void showAndActivate();
+
+    // A new note: visible, at its slot's place and size, then activated.
+    void showNew();
 
     int slot() const { return m_slot; }
     QString tag() const { return m_tag; }
     void setTag(const QString &tag) { m_tag = tag; }
 
+    QLabel *label() const { return m_label; }
+    QColor backColor() const { return m_backColor; }
+    CursorShape cursorShape() const { return m_cursorShape; }
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
 private:
+    enum class Drag { None, Move, Size };
+
+    void applyFont(bool withEffects);
+    void applyColors();
+    void setCursorShape(CursorShape shape);
+
+    // Size changes: every actual change runs Resize once, whether it is our
+    // own (run at once, also while hidden) or comes from the window system.
+    void setOuterWidth(int tw);
+    void setOuterHeight(int tw);
+    void applyGeometry(const QRect &px);
+    void sizeChanged();
+    void Resize();
+    void fitLabel();
+    QSize clientTwips() const;
+    QPoint clientTwipsAt(const QPoint &widgetPos) const;
+
+    void rescueIfOffScreen();
+    void storePosition();
+    void writeRecord();
+    void activateForPress();
+
+    void textPressed(QMouseEvent *event);
+    void popupMenu();
+    void edit();
+    void startDrag(Drag kind, const QPointF &globalPos, Qt::Edges edges = {});
+    void dragTo(const QPointF &globalPos);
+    void endDrag();
+
     App &m_app;
     int m_slot;
     QString m_tag;
+    QLabel *m_label = nullptr;
+    QColor m_backColor;
+    CursorShape m_cursorShape = CursorDefault;
+    bool m_focusApplied = false;
+
+    QList<QSize> m_requestedSizes; // our own sizes the window system may still report
+    QSize m_handledSize;
+
+    Drag m_drag = Drag::None;
+    Qt::Edges m_dragEdges;
+    QPoint m_pressGlobal;
+    QRect m_dragStart;
 };
 
 } // namespace petaro

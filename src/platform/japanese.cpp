@@ -1,9 +1,30 @@
 #include "platform/japanese.h"
 
 #include <QApplication>
+#include <QFont>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 namespace petaro {
 
-void installJapanese(QApplication &) {}
+void installJapanese(QApplication &app)
+{
+    // Qt's own Japanese, whatever the system's language: the standard
+    // buttons say はい and いいえ, and the font, colour and print dialogs
+    // are Japanese. A missing translation leaves them in English.
+    auto *translator = new QTranslator(&app);
+    if (translator->load(
+            QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+
+    // The face names the notes store come from Windows; these free fonts
+    // have the same metrics and Japanese glyphs.
+    QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"),
+        { QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP") });
+    QFont::insertSubstitutions(QStringLiteral("ＭＳ ゴシック"),
+        { QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans Mono CJK JP") });
+}
 
 } // namespace petaro

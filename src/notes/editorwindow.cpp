@@ -1,0 +1,292 @@
+#include "notes/editorwindow.h"
+
+#include "core/fusenstore.h"
+#include "platform/fixedtext.h"
+#include "platform/sjis.h"
+#include "platform/twips.h"
+#include "tray/app.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+namespace petaro {
+namespace {
+
+const QSize DesignSize(5025, 3195); // twips
+const QString IconPath = QStringLiteral(":/petaro/editor.png");
+const QString Caption = QStringLiteral("ペタロ");
+
+// Line breaks are CR LF in the slot and LF in the box.
+QString toBox(QString text)
+{
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
+QString fromBox(QString text)
+{
+    return text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+}
+
+// The part of a text that takes room in the record: trailing spaces are the
+// field's own padding and cost nothing.
+int bytesUsed(const QString &stored)
+{
+    return sjis::byteLength(rtrimSpaces(stored));
+}
+
+// Characters that code page 932 has no form for (they would be stored as
+// '?'), each named once.
+QString unstorableCharacters(const QString &text)
+{
+    QString found;
+    const QList<uint> points = text.toUcs4();
+    for (uint cp : points) {
+        const QString ch = QString::fromUcs4(reinterpret_cast<const char32_t *>(&cp), 1);
+        if (ch != QStringLiteral("?") && sjis::encode(ch) == "?" && !found.contains(ch))
+            found += ch;
+    }
+    return found;
+}
+
+} // namespace
+
+EditorWindow::EditorWindow(App &app, int slot, QWidget *parent)
+    : QDialog(parent,
+        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+            | Qt::WindowCloseButtonHint)
+    , m_app(app)
+    , m_slot(slot)
+{
+    setObjectName(QStringLiteral("formEdit"));
+    setWindowTitle(Caption);
+    if (QFile::exists(IconPath))
+        setWindowIcon(QIcon(IconPath));
+    setModal(true);
+
+    m_text = new QPlainTextEdit(this);
+    m_text->setObjectName(QStringLiteral("textMsg"));
+    QFont boxFont(QStringLiteral("ＭＳ ゴシック"));
+    boxFont.setPointSize(9);
+    m_text->setFont(boxFont);
+    m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_text->installEventFilter(this);
+
+    m_room = new QLabel(this);
+    m_room->setObjectName(QStringLiteral("lablNokori"));
+    m_room->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_room->setContentsMargins(4, 1, 4, 1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_text, 1);
+    layout->addWidget(m_room);
+    buildMenus();
+    layout->setMenuBar(findChild<QMenuBar *>());
+
+    // Each opening starts at the design size, centred on the screen.
+    resize(twips::toPixels(DesignSize));
+    move(twips::toPixels(twips::centred(DesignSize)));
+
+    connect(m_text, &QPlainTextEdit::textChanged, this, &EditorWindow::updateRoom);
+    reloadText();
+    m_text->setFocus();
+}
+
+void EditorWindow::buildMenus()
+{
+    auto *bar = new QMenuBar(this);
+    bar->setObjectName(QStringLiteral("menuBar"));
+
+    QAction *fusen = bar->addAction(QStringLiteral("ペタロ"));
+    fusen->setObjectName(QStringLiteral("menuFusen"));
+    connect(fusen, &QAction::triggered, this, &EditorWindow::commit);
+
+    m_editMenu = bar->addMenu(QStringLiteral("編集"));
+    m_editMenu->setObjectName(QStringLiteral("menuEdit"));
+    connect(m_editMenu, &QMenu::aboutToShow, this, &EditorWindow::EditMenuRefresh);
+    const auto item = [this](const char *name, const QString &caption, auto handler) {
+        QAction *a = m_editMenu->addAction(caption);
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, handler);
+        return a;
+    };
+    m_undo = item("menuUndo", QStringLiteral("元に戻す"), [this] { m_text->undo(); });
+    m_editMenu->addSeparator()->setObjectName(QStringLiteral("menuLine1"));
+    m_cut = item("menuCut", QStringLiteral("切り取り"), [this] { m_text->cut(); });
+    m_copy = item("menuCopy", QStringLiteral("コピー"), [this] { m_text->copy(); });
+    m_paste = item("menuPaste", QStringLiteral("貼り付け"), [this] { m_text->paste(); });
+    m_delete = item("menuDelete", QStringLiteral("削除"), [this] { deleteSelection(); });
+
+    QAction *clear = bar->addAction(QStringLiteral("クリア"));
+    clear->setObjectName(QStringLiteral("menuClear"));
+    connect(clear, &QAction::triggered, this, &EditorWindow::clearBox);
+}
+
+void EditorWindow::EditMenuRefresh()
+{
+    auto *box = qobject_cast<QPlainTextEdit *>(focusWidget());
+    if (!box) {
+        for (QAction *a : { m_undo, m_cut, m_copy, m_paste, m_delete })
+            a->setEnabled(false);
+        return;
+    }
+    m_undo->setEnabled(box->document()->isUndoAvailable());
+    const bool selected = box->textCursor().hasSelection();
+    m_cut->setEnabled(selected);
+    m_copy->setEnabled(selected);
+    m_delete->setEnabled(selected);
+    const QMimeData *clip = QGuiApplication::clipboard()->mimeData();
+    m_paste->setEnabled(clip && clip->hasText());
+}
+
+// The box shows the stored text, padding included, whenever the user comes
+// back to it from another window. Our own message boxes, menus and the menu
+// bar take the focus only for a moment and keep what the user typed.
+bool EditorWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_text) {
+        if (event->type() == QEvent::FocusOut) {
+            const auto *e = static_cast<QFocusEvent *>(event);
+            if (e->reason() == Qt::ActiveWindowFocusReason && !m_ownDialogOpen)
+                m_leftWindow = true;
+        } else if (event->type() == QEvent::FocusIn) {
+            const auto *e = static_cast<QFocusEvent *>(event);
+            if (e->reason() == Qt::ActiveWindowFocusReason && m_leftWindow) {
+                m_leftWindow = false;
+                reloadText();
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void EditorWindow::reloadText()
+{
+    m_text->setPlainText(toBox(m_app.fusen().slot(m_slot).FusenText));
+    updateRoom();
+}
+
+QString EditorWindow::boxTextAsStored() const
+{
+    return fromBox(m_text->toPlainText());
+}
+
+int EditorWindow::bytesLeft() const
+{
+    return FusenTextWidth - bytesUsed(boxTextAsStored());
+}
+
+void EditorWindow::updateRoom()
+{
+    const int left = bytesLeft();
+    if (left >= 0) {
+        m_room->setText(QStringLiteral("残り %1 バイト").arg(left));
+        m_room->setStyleSheet(QString());
+    } else {
+        m_room->setText(QStringLiteral("%1 バイト多すぎます").arg(-left));
+        m_room->setStyleSheet(QStringLiteral("color: #c00000;"));
+    }
+}
+
+void EditorWindow::tell(const QString &text)
+{
+    m_ownDialogOpen = true;
+    m_app.dialogs().inform(this, Caption, text);
+    m_ownDialogOpen = false;
+}
+
+// The text goes into the slot and, so that nothing committed is lost, to
+// the note file at once. Text the record cannot hold is refused with a
+// message instead of being cut.
+bool EditorWindow::storeText()
+{
+    const QString text = boxTextAsStored();
+    const int used = bytesUsed(text);
+    if (used > FusenTextWidth) {
+        tell(QStringLiteral("ペタロに書けるのは %1 バイト（全角で %2 文字）までです。\n"
+                            "いまの文章は %3 バイトあります。%4 バイト減らしてください。")
+                 .arg(FusenTextWidth)
+                 .arg(FusenTextWidth / 2)
+                 .arg(used)
+                 .arg(used - FusenTextWidth));
+        return false;
+    }
+    const QString unstorable = unstorableCharacters(rtrimSpaces(text));
+    if (!unstorable.isEmpty()) {
+        tell(QStringLiteral("次の文字はペタロに保存できません：%1\n"
+                            "ほかの文字に書き換えてください。")
+                 .arg(unstorable));
+        return false;
+    }
+    FusenStore &store = m_app.fusen();
+    store.slot(m_slot).FusenText = fixedText(text, FusenTextWidth);
+    store.FusenIndex = m_slot;
+    m_app.writeCurrentNote();
+    return true;
+}
+
+void EditorWindow::commit()
+{
+    if (storeText())
+        accept();
+}
+
+void EditorWindow::clearBox()
+{
+    // Cleared as an edit, so Undo brings the text back.
+    QTextCursor cursor = m_text->textCursor();
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
+    m_text->setTextCursor(cursor);
+    m_text->setFocus();
+}
+
+void EditorWindow::deleteSelection()
+{
+    QTextCursor cursor = m_text->textCursor();
+    cursor.removeSelectedText();
+    m_text->setTextCursor(cursor);
+}
+
+void EditorWindow::closeEvent(QCloseEvent *event)
+{
+    // Only the user closes the editor this way; the program's own closing
+    // goes through accept() and asks nothing.
+    m_ownDialogOpen = true;
+    const bool apply = m_app.dialogs().askYesNo(
+        this, QStringLiteral("確認"), QStringLiteral("ペタロに反映させる？"));
+    m_ownDialogOpen = false;
+    if (apply && !storeText()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void EditorWindow::keyPressEvent(QKeyEvent *event)
+{
+    // Escape does not close the editor: closing goes through the commit
+    // command or the close box and its question.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace petaro

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QDialog>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+
+namespace petaro {
+
+class App;
+
+// formEdit: the modal editor of one note's text. The box shows the stored
+// text with LF line breaks; the slot keeps CR LF. Under the box a line tells
+// how many bytes of the note's 512 are left.
+class EditorWindow : public QDialog
+{
+    Q_OBJECT
+
+public:
+    EditorWindow(App &app, int slot, QWidget *parent = nullptr);
+
+    int slot() const { return m_slot; }
+
+    // Bytes the note can still take; negative when the text is too long.
+    int bytesLeft() const;
+
+    // Enables the Edit items for the focused control, before the menu drops.
+    void EditMenuRefresh();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildMenus();
+    void reloadText();
+    QString boxTextAsStored() const;
+    bool storeText();
+    void commit();
+    void clearBox();
+    void deleteSelection();
+    void updateRoom();
+    void tell(const QString &text);
+
+    App &m_app;
+    int m_slot;
+    QPlainTextEdit *m_text = nullptr;
+    QLabel *m_room = nullptr;
+    QMenu *m_editMenu = nullptr;
+    QAction *m_undo = nullptr;
+    QAction *m_cut = nullptr;
+    QAction *m_copy = nullptr;
+    QAction *m_paste = nullptr;
+    QAction *m_delete = nullptr;
+    bool m_ownDialogOpen = false; // one of our message boxes is up
+    bool m_leftWindow = false; // the user went to another window
+};
+
+} // namespace petaro

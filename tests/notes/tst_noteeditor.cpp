@@ -1,0 +1,521 @@
+#include "notefixture.h"
+
+#include "notes/editorwindow.h"
+#include "notes/noteeditor.h"
+#include "platform/twips.h"
+#include "tray/trayhost.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTimer>
+
+using namespace petaro;
+
+namespace {
+
+const QString Shopping = QStringLiteral("買い物\r\nmilk");
+
+EditorWindow *openEditor(NoteFixture &f)
+{
+    return qobject_cast<EditorWindow *>(f.app->editor());
+}
+
+QPlainTextEdit *box(QWidget *editor)
+{
+    return editor->findChild<QPlainTextEdit *>(QStringLiteral("textMsg"));
+}
+
+QAction *action(QWidget *editor, const char *name)
+{
+    return editor->findChild<QAction *>(QLatin1String(name));
+}
+
+// Runs `body` on the editor once the modal loop that `open` starts is
+// running; whatever is still open afterwards is closed without a question.
+void withEditor(NoteFixture &f, const std::function<void()> &open,
+    const std::function<void(EditorWindow *)> &body)
+{
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        EditorWindow *editor = openEditor(f);
+        if (!editor)
+            return;
+        ran = true;
+        body(editor);
+        if (openEditor(f) == editor && editor->isVisible())
+            editor->done(QDialog::Rejected);
+    });
+    open();
+    QVERIFY(ran);
+    QVERIFY(!f.app->editor());
+}
+
+// The editor on note `slot`, as a double-click opens it.
+void editNote(NoteFixture &f, int slot, const std::function<void(EditorWindow *)> &body)
+{
+    withEditor(
+        f, [&] { FusenEdit(*f.app, slot); }, body);
+}
+
+void sendFocus(QWidget *w, QEvent::Type type, Qt::FocusReason reason)
+{
+    QFocusEvent e(type, reason);
+    QApplication::sendEvent(w, &e);
+}
+
+} // namespace
+
+class TestNoteEditor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void opensCentredWithTheStoredText();
+    void menus();
+    void editMenuStates_data();
+    void editMenuStates();
+    void editCommands();
+    void commitStoresAndWritesAtOnce();
+    void closePrompt_data();
+    void closePrompt();
+    void roomLeft_data();
+    void roomLeft();
+    void reloadsWhenTheUserComesBack();
+    void clearEmptiesTheBox();
+    void escapeDoesNotClose();
+
+    void newFusenTakesTheFirstFreeSlot();
+    void newFusenMenuSinki_data();
+    void newFusenMenuSinki();
+    void thirtyFirstNoteIsRefused();
+};
+
+void TestNoteEditor::initTestCase()
+{
+    twips::setDpiOverride(96);
+}
+
+void TestNoteEditor::init()
+{
+    QGuiApplication::clipboard()->clear();
+}
+
+void TestNoteEditor::opensCentredWithTheStoredText()
+{
+    NoteFixture f;
+    f.startWithNote(2, Shopping);
+    editNote(f, 2, [&](EditorWindow *editor) {
+        QCOMPARE(editor->objectName(), QStringLiteral("formEdit"));
+        QCOMPARE(editor->windowTitle(), QStringLiteral("ペタロ"));
+        QVERIFY(editor->isModal());
+        QVERIFY(f.app->editorVisible());
+        QVERIFY(!editor->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(!editor->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+        QVERIFY(editor->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+        QCOMPARE(editor->size(), twips::toPixels(QSize(5025, 3195)));
+        QCOMPARE(editor->pos(), twips::toPixels(twips::centred(QSize(5025, 3195))));
+        QCOMPARE(f.store().FusenIndex, 2);
+
+        QPlainTextEdit *text = box(editor);
+        QCOMPARE(text->font().family(), QStringLiteral("ＭＳ ゴシック"));
+        QCOMPARE(text->font().pointSize(), 9);
+        QCOMPARE(text->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        // All 512 stored characters, the CR LF shown as one LF.
+        QCOMPARE(text->toPlainText(), QStringLiteral("買い物\nmilk") + QString(503, u' '));
+        QCOMPARE(editor->findChild<QLabel *>(QStringLiteral("lablNokori"))->text(),
+            QStringLiteral("残り 500 バイト"));
+        QCOMPARE(editor->bytesLeft(), 500);
+        QVERIFY(text->hasFocus() || editor->focusWidget() == text);
+    });
+}
+
+void TestNoteEditor::menus()
+{
+    NoteFixture f;
+    f.startWithNote(1, Shopping);
+    editNote(f, 1, [&](EditorWindow *editor) {
+        QStringList top;
+        for (QAction *a : editor->findChild<QMenuBar *>()->actions())
+            top << a->objectName() + QLatin1Char('=') + a->text();
+        QCOMPARE(top,
+            (QStringList { QStringLiteral("menuFusen=ペタロ"), QStringLiteral("=編集"),
+                QStringLiteral("menuClear=クリア") }));
+        QMenu *edit = editor->findChild<QMenu *>(QStringLiteral("menuEdit"));
+        QStringList items;
+        for (QAction *a : edit->actions())
+            items << a->objectName() + QLatin1Char('=') + (a->isSeparator() ? "-" : a->text());
+        QCOMPARE(items,
+            (QStringList { QStringLiteral("menuUndo=元に戻す"), "menuLine1=-",
+                QStringLiteral("menuCut=切り取り"), QStringLiteral("menuCopy=コピー"),
+                QStringLiteral("menuPaste=貼り付け"), QStringLiteral("menuDelete=削除") }));
+        for (QAction *a : edit->actions())
+            QVERIFY(a->shortcut().isEmpty());
+    });
+}
+
+void TestNoteEditor::editMenuStates_data()
+{
+    QTest::addColumn<bool>("typed");
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<QString>("clipboard"); // "text", "image" or empty
+    QTest::addColumn<QString>("enabled"); // undo, cut, copy, paste, delete as 0/1
+    QTest::newRow("just opened") << false << false << ""
+                                 << "00000";
+    QTest::newRow("typed") << true << false << ""
+                           << "10000";
+    QTest::newRow("selection") << false << true << ""
+                               << "01101";
+    QTest::newRow("text on the clipboard") << false << false << "text"
+                                           << "00010";
+    QTest::newRow("only a picture on the clipboard") << false << false << "image"
+                                                     << "00000";
+    QTest::newRow("everything") << true << true << "text"
+                                << "11111";
+}
+
+void TestNoteEditor::editMenuStates()
+{
+    QFETCH(bool, typed);
+    QFETCH(bool, selected);
+    QFETCH(QString, clipboard);
+    QFETCH(QString, enabled);
+    if (clipboard == QLatin1String("text")) {
+        QGuiApplication::clipboard()->setText(QStringLiteral("貼る"));
+    } else if (clipboard == QLatin1String("image")) {
+        auto *data = new QMimeData;
+        data->setImageData(QImage(4, 4, QImage::Format_RGB32));
+        QGuiApplication::clipboard()->setMimeData(data);
+    }
+    NoteFixture f;
+    f.startWithNote(1, Shopping);
+    editNote(f, 1, [&](EditorWindow *editor) {
+        QPlainTextEdit *text = box(editor);
+        if (typed)
+            text->insertPlainText(QStringLiteral("x"));
+        if (selected) {
+            QTextCursor c = text->textCursor();
+            c.setPosition(0);
+            c.setPosition(3, QTextCursor::KeepAnchor);
+            text->setTextCursor(c);
+        }
+        QMenu *edit = editor->findChild<QMenu *>(QStringLiteral("menuEdit"));
+        emit edit->aboutToShow();
+        QString states;
+        for (const char *name : { "menuUndo", "menuCut", "menuCopy", "menuPaste", "menuDelete" })
+            states += action(editor, name)->isEnabled() ? u'1' : u'0';
+        QCOMPARE(states, enabled);
+    });
+}
+
+void TestNoteEditor::editCommands()
+{
+    NoteFixture f;
+    f.records[1] = noteInUse(QStringLiteral("abcdef"));
+    f.startWith();
+    editNote(f, 1, [&](EditorWindow *editor) {
+        QPlainTextEdit *text = box(editor);
+        const auto select = [&](int from, int to) {
+            QTextCursor c = text->textCursor();
+            c.setPosition(from);
+            c.setPosition(to, QTextCursor::KeepAnchor);
+            text->setTextCursor(c);
+        };
+        select(0, 2);
+        action(editor, "menuCut")->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("ab"));
+        QVERIFY(text->toPlainText().startsWith(QStringLiteral("cdef ")));
+        select(0, 1);
+        action(editor, "menuCopy")->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("c"));
+        action(editor, "menuDelete")->trigger();
+        QVERIFY(text->toPlainText().startsWith(QStringLiteral("def ")));
+        action(editor, "menuPaste")->trigger();
+        QVERIFY(text->toPlainText().startsWith(QStringLiteral("cdef ")));
+        action(editor, "menuUndo")->trigger();
+        QVERIFY(text->toPlainText().startsWith(QStringLiteral("def ")));
+        // The slot is untouched until a commit.
+        QCOMPARE(visiblePart(f.slot(1).FusenText), QStringLiteral("abcdef"));
+    });
+}
+
+void TestNoteEditor::commitStoresAndWritesAtOnce()
+{
+    NoteFixture f;
+    f.startWithNote(3, Shopping);
+    const QString typed = QStringLiteral("牛乳\nパン\n");
+    editNote(f, 3, [&](EditorWindow *editor) {
+        box(editor)->setPlainText(typed);
+        f.store().FusenIndex = 3;
+        action(editor, "menuFusen")->trigger();
+        QVERIFY(!editor->isVisible());
+    });
+    const QString stored = fixedText(QStringLiteral("牛乳\r\nパン\r\n"), FusenTextWidth);
+    QCOMPARE(f.slot(3).FusenText, stored);
+    QCOMPARE(f.record(3).FusenText, stored);
+    QCOMPARE(f.record(3).FusenInUse, qint16(-1));
+    QVERIFY(f.dialogs.scripted.asked.isEmpty());
+    // The note shows the new text.
+    QCOMPARE(f.window(3)->label()->text(), QStringLiteral("牛乳\r\nパン\r\n"));
+}
+
+void TestNoteEditor::closePrompt_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("yes applies") << true;
+    QTest::newRow("no keeps the old text") << false;
+}
+
+void TestNoteEditor::closePrompt()
+{
+    QFETCH(bool, yes);
+    NoteFixture f;
+    f.startWithNote(4, Shopping);
+    const QByteArray before = f.recordBytes(4);
+    f.dialogs.scripted.yesNoAnswers = { yes };
+    editNote(f, 4, [&](EditorWindow *editor) {
+        box(editor)->setPlainText(QStringLiteral("書き直し"));
+        QVERIFY(editor->close());
+    });
+    QCOMPARE(f.dialogs.scripted.asked,
+        (QStringList { QStringLiteral("確認"), QStringLiteral("ペタロに反映させる？") }));
+    if (yes) {
+        QCOMPARE(f.slot(4).FusenText, fixedText(QStringLiteral("書き直し"), FusenTextWidth));
+        QCOMPARE(f.record(4).FusenText, f.slot(4).FusenText);
+    } else {
+        QCOMPARE(f.slot(4).FusenText, fixedText(Shopping, FusenTextWidth));
+        QCOMPARE(f.recordBytes(4), before);
+    }
+    QCOMPARE(f.slot(4).FusenInUse, qint16(-1));
+}
+
+void TestNoteEditor::roomLeft_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("viaClosePrompt");
+    QTest::addColumn<int>("left");
+    QTest::addColumn<bool>("fits");
+    const QString a256 = QString(256, QChar(u'あ'));
+    const QString a257 = QString(257, QChar(u'あ'));
+    QTest::newRow("256 double-byte characters fit") << a256 << false << 0 << true;
+    QTest::newRow("257 are refused") << a257 << false << -2 << false;
+    QTest::newRow("257 are refused at the close prompt too") << a257 << true << -2 << false;
+    QTest::newRow("trailing spaces cost nothing") << a256 + QString(40, u' ') << false << 0 << true;
+    QTest::newRow("a line break takes two bytes")
+        << QString(255, u'x') + u'\n' + QString(255, u'y') << false << 0 << true;
+    QTest::newRow("one byte too many after a line break")
+        << QString(255, u'x') + u'\n' + QString(256, u'y') << true << -1 << false;
+    QTest::newRow("a character Shift-JIS cannot hold")
+        << QStringLiteral("顔😀") << false << 509 << false;
+}
+
+void TestNoteEditor::roomLeft()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, viaClosePrompt);
+    QFETCH(int, left);
+    QFETCH(bool, fits);
+    NoteFixture f;
+    f.startWithNote(2, Shopping);
+    const QByteArray before = f.recordBytes(2);
+    f.dialogs.scripted.yesNoAnswers = { true };
+    bool stayedOpen = false;
+    editNote(f, 2, [&](EditorWindow *editor) {
+        box(editor)->setPlainText(text);
+        QCOMPARE(editor->bytesLeft(), left);
+        const QString shown = editor->findChild<QLabel *>(QStringLiteral("lablNokori"))->text();
+        QCOMPARE(shown,
+            left >= 0 ? QStringLiteral("残り %1 バイト").arg(left)
+                      : QStringLiteral("%1 バイト多すぎます").arg(-left));
+        if (viaClosePrompt)
+            editor->close();
+        else
+            action(editor, "menuFusen")->trigger();
+        stayedOpen = editor->isVisible();
+        if (stayedOpen)
+            QCOMPARE(box(editor)->toPlainText(), text);
+    });
+    QCOMPARE(stayedOpen, !fits);
+    if (fits) {
+        QCOMPARE(rtrimSpaces(f.record(2).FusenText),
+            rtrimSpaces(QString(text).replace(u'\n', QStringLiteral("\r\n"))));
+    } else {
+        QCOMPARE(f.recordBytes(2), before);
+        QCOMPARE(f.slot(2).FusenText, fixedText(Shopping, FusenTextWidth));
+        QVERIFY(f.dialogs.scripted.asked.size() >= 2);
+        QCOMPARE(f.dialogs.scripted.asked.at(f.dialogs.scripted.asked.size() - 2),
+            QStringLiteral("ペタロ"));
+        const QString message = f.dialogs.scripted.asked.last();
+        QVERIFY2(
+            message.contains(QStringLiteral("512 バイト")) || message.contains(QStringLiteral("😀")),
+            qPrintable(message));
+    }
+}
+
+void TestNoteEditor::reloadsWhenTheUserComesBack()
+{
+    NoteFixture f;
+    f.startWithNote(1, Shopping);
+    editNote(f, 1, [&](EditorWindow *editor) {
+        QPlainTextEdit *text = box(editor);
+        const QString stored = QStringLiteral("買い物\nmilk") + QString(503, u' ');
+
+        // A menu, the menu bar or our own message box keep the edits.
+        text->setPlainText(QStringLiteral("途中"));
+        sendFocus(text, QEvent::FocusOut, Qt::PopupFocusReason);
+        sendFocus(text, QEvent::FocusIn, Qt::PopupFocusReason);
+        sendFocus(text, QEvent::FocusOut, Qt::MenuBarFocusReason);
+        sendFocus(text, QEvent::FocusIn, Qt::OtherFocusReason);
+        f.dialogs.during = [&] { sendFocus(text, QEvent::FocusOut, Qt::ActiveWindowFocusReason); };
+        text->setPlainText(QString(300, u'ー'));
+        action(editor, "menuFusen")->trigger(); // refused: too long
+        f.dialogs.during = {};
+        sendFocus(text, QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+        QCOMPARE(text->toPlainText(), QString(300, u'ー'));
+
+        // Back from another window: the stored text again.
+        sendFocus(text, QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        sendFocus(text, QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+        QCOMPARE(text->toPlainText(), stored);
+    });
+}
+
+void TestNoteEditor::clearEmptiesTheBox()
+{
+    NoteFixture f;
+    f.startWithNote(1, Shopping);
+    editNote(f, 1, [&](EditorWindow *editor) {
+        QPlainTextEdit *text = box(editor);
+        action(editor, "menuClear")->trigger();
+        QCOMPARE(text->toPlainText(), QString());
+        QCOMPARE(editor->focusWidget(), text);
+        QCOMPARE(f.slot(1).FusenText, fixedText(Shopping, FusenTextWidth));
+        action(editor, "menuFusen")->trigger();
+    });
+    // An empty commit stores 512 spaces and the note stays in use.
+    QCOMPARE(f.slot(1).FusenText, QString(512, u' '));
+    QCOMPARE(f.record(1).FusenInUse, qint16(-1));
+    QVERIFY(f.window(1)->isVisible());
+    QCOMPARE(f.window(1)->label()->text(), QString());
+}
+
+void TestNoteEditor::escapeDoesNotClose()
+{
+    NoteFixture f;
+    f.startWithNote(1, Shopping);
+    editNote(f, 1, [&](EditorWindow *editor) {
+        QTest::keyClick(box(editor), Qt::Key_Escape);
+        QVERIFY(editor->isVisible());
+        QVERIFY(f.dialogs.scripted.asked.isEmpty());
+    });
+}
+
+void TestNoteEditor::newFusenTakesTheFirstFreeSlot()
+{
+    NoteFixture f;
+    f.records[1] = noteInUse(Shopping);
+    f.records[2] = noteInUse(Shopping);
+    f.records[3] = noteInUse(QStringLiteral("odd flag"));
+    f.records[3].FusenInUse = 1;
+    f.records[4].FusenLeft = 4500;
+    f.records[4].FusenTop = 3000;
+    f.records[4].FusenText = fixedText(QStringLiteral("left over"), FusenTextWidth);
+    f.startWith();
+    QVERIFY(!f.window(4)->isVisible());
+    int slotSeen = 0;
+    withEditor(
+        f, [&] { NewFusen(*f.app); },
+        [&](EditorWindow *editor) {
+            slotSeen = editor->slot();
+            QCOMPARE(f.store().FusenIndex, 4);
+            QVERIFY(f.window(4)->isVisible());
+            QCOMPARE(f.window(4)->pos(), QPoint(300, 200));
+            QCOMPARE(f.window(4)->size(), QSize(267, 80));
+            QCOMPARE(f.window(4)->label()->text(), QString());
+            QCOMPARE(box(editor)->toPlainText(), QString(512, u' '));
+            box(editor)->setPlainText(QStringLiteral("新しいメモ"));
+            action(editor, "menuFusen")->trigger();
+        });
+    QCOMPARE(slotSeen, 4);
+    const FusenSlot &s = f.slot(4);
+    QCOMPARE(s.FusenInUse, qint16(-1));
+    QCOMPARE(s.FusenDate, oleDate(QDate(2024, 10, 1)));
+    QCOMPARE(s.FusenTime, QStringLiteral("09:05:07"));
+    // The commit wrote the whole new note.
+    const FusenRecord written = f.record(4);
+    QCOMPARE(written.FusenInUse, qint16(-1));
+    QCOMPARE(written.FusenDate, oleDate(QDate(2024, 10, 1)));
+    QCOMPARE(written.FusenTime, QStringLiteral("09:05:07"));
+    QCOMPARE(visiblePart(written.FusenText), QStringLiteral("新しいメモ"));
+    QCOMPARE(written.FusenLeft, 4500);
+    QVERIFY(f.app->tray()->menuSinkiEnabled());
+}
+
+void TestNoteEditor::newFusenMenuSinki_data()
+{
+    QTest::addColumn<int>("freeSlots");
+    QTest::addColumn<bool>("enabledAfter");
+    QTest::newRow("two free: left alone") << 2 << true;
+    QTest::newRow("one free: disabled") << 1 << false;
+}
+
+void TestNoteEditor::newFusenMenuSinki()
+{
+    QFETCH(int, freeSlots);
+    QFETCH(bool, enabledAfter);
+    NoteFixture f;
+    for (int n = 1; n <= FusenStore::FusenMax - freeSlots; ++n)
+        f.records[size_t(n)] = noteInUse(QString::number(n), 15 * n, 15 * n);
+    f.startWith();
+    f.dialogs.scripted.yesNoAnswers = { false };
+    int slotSeen = 0;
+    withEditor(
+        f, [&] { NewFusen(*f.app); },
+        [&](EditorWindow *editor) {
+            slotSeen = editor->slot();
+            editor->close();
+        });
+    QCOMPARE(slotSeen, FusenStore::FusenMax - freeSlots + 1);
+    QCOMPARE(f.app->tray()->menuSinkiEnabled(), enabledAfter);
+    // Answered No: the new note stays, in use and blank.
+    QCOMPARE(f.slot(slotSeen).FusenInUse, qint16(-1));
+    QVERIFY(f.window(slotSeen)->isVisible());
+}
+
+void TestNoteEditor::thirtyFirstNoteIsRefused()
+{
+    NoteFixture f;
+    for (int n = 1; n <= FusenStore::FusenMax; ++n)
+        f.records[size_t(n)] = noteInUse(QString::number(n), 15 * n, 15 * n);
+    f.startWith();
+    QCoreApplication::processEvents(); // activations from showing the notes
+    f.store().FusenIndex = 7;
+    bool editorOpened = false;
+    QTimer::singleShot(0, [&] {
+        if (QWidget *editor = f.app->editor()) {
+            editorOpened = true;
+            static_cast<QDialog *>(editor)->done(QDialog::Rejected);
+        }
+    });
+    NewFusen(*f.app);
+    QCoreApplication::processEvents();
+    QVERIFY(!editorOpened);
+    QCOMPARE(f.dialogs.scripted.asked.size(), 2);
+    QCOMPARE(f.dialogs.scripted.asked.at(0), QStringLiteral("ペタロ"));
+    QVERIFY(f.dialogs.scripted.asked.at(1).contains(QStringLiteral("30 枚まで")));
+    QVERIFY(!f.app->tray()->menuSinkiEnabled());
+    QCOMPARE(f.store().FusenIndex, 7);
+}
+
+QTEST_MAIN(TestNoteEditor)
+#include "tst_noteeditor.moc"
