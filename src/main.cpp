@@ -1,34 +1,43 @@
+#include "platform/displayserver.h"
+#include "platform/japanese.h"
+#include "platform/shutdown.h"
 #include "tray/app.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
-#include <csignal>
-
-namespace {
-
-void onSignal(int)
-{
-    // Leave the event loop; the application object then closes cleanly.
-    QCoreApplication::exit(0);
-}
-
-} // namespace
-
 int main(int argc, char *argv[])
 {
+    petaro::requestX11OnWayland(argc, argv);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("petaro"));
     QApplication::setOrganizationName(QStringLiteral("petaro"));
     QApplication::setQuitOnLastWindowClosed(false);
+    petaro::installJapanese(application);
 
     petaro::App app;
+    bool running = false;
+    // Installed before start-up, so a signal that comes early still ends the
+    // run cleanly once the event loop runs.
+    petaro::installShutdownHooks(application,
+        {
+            [&] {
+                if (running)
+                    app.savePet();
+            },
+            [&] {
+                if (running)
+                    app.exitProgram();
+                else
+                    QCoreApplication::exit(0);
+            },
+        });
+
     QString error;
     if (!app.start(&error)) {
         QMessageBox::critical(nullptr, QStringLiteral("ペタロ"), error);
         return 1;
     }
-    std::signal(SIGTERM, onSignal);
-    std::signal(SIGINT, onSignal);
+    running = true;
     return QApplication::exec();
 }

@@ -117,6 +117,9 @@ void App::exitProgram()
 {
     if (m_tray)
         m_tray->removeIcon();
+    // The pet is kept at exit too, so changes since the pet window or the
+    // options dialog last closed are not lost.
+    savePet();
     QCoreApplication::exit(0);
 }
 

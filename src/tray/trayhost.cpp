@@ -1,23 +1,69 @@
 #include "tray/trayhost.h"
 
+#include "notes/noteeditor.h"
+#include "pet/pet.h"
+#include "platform/sound.h"
+#include "platform/trayicon.h"
+#include "tray/aboutbox.h"
 #include "tray/app.h"
+#include "tray/trayicons.h"
+#include "tray/trayrules.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
 
 namespace petaro {
 
-TrayHost::TrayHost(App &app) : m_app(app)
+// menuMain, top to bottom. A caption of "-" is a separator.
+const TrayHost::MenuRow TrayHost::kMenuMain[] = {
+    { u"menuSinki", u"新規ペタロの作成", &TrayHost::menuSinki_Click },
+    { u"menuLine1", u"-", nullptr },
+    { u"menuOsaru", u"ハロー", &TrayHost::menuOsaru_Click },
+    { u"menuLine2", u"-", nullptr },
+    { u"menuOption", u"オプション", &TrayHost::menuOption_Click },
+    { u"menuLine3", u"-", nullptr },
+    { u"menuVirson", u"バージョン情報", &TrayHost::menuVirson_Click },
+    { u"menuLine4", u"-", nullptr },
+    { u"menuEnd", u"ペタロの終了", &TrayHost::menuEnd_Click },
+};
+
+TrayHost::TrayHost(App &app)
+    : m_app(app)
 {
     setObjectName(QStringLiteral("formInitForm"));
+    m_timeSaru.setObjectName(QStringLiteral("timeSaru"));
+    m_timeSaru.setInterval(60000);
+    connect(&m_timeSaru, &QTimer::timeout, this, &TrayHost::timeSaruTimer);
+    m_newFusen = [this] { NewFusen(m_app); };
 }
 
-TrayHost::~TrayHost() = default;
+TrayHost::~TrayHost()
+{
+    delete m_virson;
+}
 
-void TrayHost::Load() {}
+void TrayHost::Load()
+{
+    if (m_app.options().trayIcon) {
+        m_icon = std::make_unique<TrayIcon>(petaroTrayIcon(), QStringLiteral("ペタロ"));
+        connect(m_icon.get(), &TrayIcon::message, this, &TrayHost::trayMessage);
+        m_icon->show();
+    }
+    m_timeSaru.start();
+}
 
-void TrayHost::removeIcon() {}
+void TrayHost::removeIcon()
+{
+    if (m_icon)
+        m_icon->remove();
+}
 
 void TrayHost::setMenuSinkiEnabled(bool enabled)
 {
     m_sinkiEnabled = enabled;
+    if (QAction *a = menuItem(u"menuSinki"))
+        a->setEnabled(enabled);
 }
 
 bool TrayHost::menuSinkiEnabled() const
@@ -25,6 +71,107 @@ bool TrayHost::menuSinkiEnabled() const
     return m_sinkiEnabled;
 }
 
-void TrayHost::SaruAppear() {}
+void TrayHost::SaruAppear()
+{
+    m_app.pet().SaruRandomChange();
+    if (m_app.saru().SaruVoice == -1)
+        beep();
+    m_app.pet().showSaruWindow();
+    m_app.saru().SaruTick = 0;
+    emit saruAppeared();
+}
+
+void TrayHost::trayMessage(int message)
+{
+    switch (trayAction(message)) {
+    case TrayAction::NewNote:
+        if (!m_app.editorVisible())
+            m_newFusen();
+        break;
+    case TrayAction::PopupMenu:
+        prepareMenuMain();
+        menuMain()->exec(QCursor::pos());
+        break;
+    case TrayAction::None: break;
+    }
+}
+
+void TrayHost::prepareMenuMain()
+{
+    QCoreApplication::processEvents();
+    menuMain();
+    const bool enabled = !m_app.editorVisible();
+    for (const char16_t *name : { u"menuOsaru", u"menuVirson", u"menuOption", u"menuEnd" })
+        menuItem(name)->setEnabled(enabled);
+    setMenuSinkiEnabled(enabled);
+}
+
+QMenu *TrayHost::menuMain()
+{
+    if (m_menu)
+        return m_menu.get();
+    m_menu = std::make_unique<QMenu>(QStringLiteral("メニュー"));
+    m_menu->setObjectName(QStringLiteral("menuMain"));
+    for (const MenuRow &row : kMenuMain) {
+        const QString caption = QString::fromUtf16(row.caption);
+        QAction *action = caption == u"-" ? m_menu->addSeparator() : m_menu->addAction(caption);
+        action->setObjectName(QString::fromUtf16(row.name));
+        if (row.handler)
+            connect(action, &QAction::triggered, this, row.handler);
+    }
+    menuItem(u"menuSinki")->setEnabled(m_sinkiEnabled);
+    return m_menu.get();
+}
+
+void TrayHost::timeSaruTimer()
+{
+    const QWidget *active = QApplication::activeWindow();
+    if (SaruVisitDue(m_app.saru(), active ? active->objectName() : QString()))
+        SaruAppear();
+}
+
+FormVirson *TrayHost::formVirson() const
+{
+    return m_virson;
+}
+
+void TrayHost::setNewFusenHandler(std::function<void()> handler)
+{
+    m_newFusen = std::move(handler);
+}
+
+void TrayHost::menuSinki_Click()
+{
+    m_newFusen();
+}
+
+void TrayHost::menuOsaru_Click()
+{
+    SaruAppear();
+}
+
+void TrayHost::menuOption_Click()
+{
+    m_app.pet().showOptions();
+}
+
+void TrayHost::menuVirson_Click()
+{
+    if (!m_virson)
+        m_virson = new FormVirson;
+    m_virson->show();
+    m_virson->raise();
+    m_virson->activateWindow();
+}
+
+void TrayHost::menuEnd_Click()
+{
+    m_app.exitProgram();
+}
+
+QAction *TrayHost::menuItem(const char16_t *name) const
+{
+    return m_menu ? m_menu->findChild<QAction *>(QString::fromUtf16(name)) : nullptr;
+}
 
 } // namespace petaro

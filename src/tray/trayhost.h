@@ -1,13 +1,23 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QMenu;
 
 namespace petaro {
 
 class App;
+class FormVirson;
+class TrayIcon;
 
 // formInitForm: the hidden tray host with the icon, the main menu and the
-// minute timer.
+// minute timer. It is never shown, so it needs no window of its own.
 class TrayHost : public QObject
 {
     Q_OBJECT
@@ -16,6 +26,7 @@ public:
     explicit TrayHost(App &app);
     ~TrayHost() override;
 
+    // Adds the icon (unless the run has none) and starts the minute timer.
     void Load();
     // Removes the tray icon (the exit command calls it).
     void removeIcon();
@@ -27,8 +38,52 @@ public:
     // Makes the pet come: random loss, beep when chatty, show, count reset.
     void SaruAppear();
 
+    // The icon's callback with a mouse message number (512 to 518).
+    void trayMessage(int message);
+    // The right-click step before the menu pops up: pending events first,
+    // then the five commands enabled unless the note editor shows.
+    void prepareMenuMain();
+    // menuMain, made on first use.
+    QMenu *menuMain();
+
+    // timeSaru and its tick, one minute of the visit rule.
+    QTimer &timeSaru() { return m_timeSaru; }
+    void timeSaruTimer();
+
+    // The about box while it is open.
+    FormVirson *formVirson() const;
+    TrayIcon *trayIcon() const { return m_icon.get(); }
+
+    // What the double-click and menuSinki run: NewFusen, or a stand-in for
+    // tests, which must not wait on the modal editor.
+    void setNewFusenHandler(std::function<void()> handler);
+
+signals:
+    // After each visit of the pet, timed or called.
+    void saruAppeared();
+
 private:
+    struct MenuRow
+    {
+        const char16_t *name;
+        const char16_t *caption;
+        void (TrayHost::*handler)();
+    };
+    static const MenuRow kMenuMain[];
+
+    void menuSinki_Click();
+    void menuOsaru_Click();
+    void menuOption_Click();
+    void menuVirson_Click();
+    void menuEnd_Click();
+    QAction *menuItem(const char16_t *name) const;
+
     App &m_app;
+    QTimer m_timeSaru;
+    std::unique_ptr<QMenu> m_menu;
+    std::unique_ptr<TrayIcon> m_icon;
+    QPointer<FormVirson> m_virson;
+    std::function<void()> m_newFusen;
     bool m_sinkiEnabled = true;
 };
 

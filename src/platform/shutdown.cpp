@@ -1,0 +1,106 @@
+#include "platform/shutdown.h"
+
+#include <QGuiApplication>
+#if QT_CONFIG(sessionmanager)
+#include <QSessionManager>
+#endif
+
+#ifdef Q_OS_WIN
+#include <atomic>
+#include <qt_windows.h>
+#else
+#include <QSocketNotifier>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+namespace petaro {
+namespace {
+
+#ifdef Q_OS_WIN
+
+std::function<void()> g_quit;
+std::atomic<bool> g_quitDone { false };
+
+// Runs on a thread of its own: hand the quit to the event loop and give it
+// a few seconds to save before Windows ends the process.
+BOOL WINAPI onConsoleEvent(DWORD)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || !g_quit)
+        return FALSE;
+    QMetaObject::invokeMethod(
+        app, [] { g_quit(); }, Qt::QueuedConnection);
+    for (int i = 0; i < 50 && !g_quitDone; ++i)
+        Sleep(100);
+    return TRUE;
+}
+
+void installSignalQuit(QGuiApplication &application, std::function<void()> quit)
+{
+    QObject::connect(
+        &application, &QCoreApplication::aboutToQuit, &application, [] { g_quitDone = true; });
+    g_quit = std::move(quit);
+    SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+}
+
+#else
+
+// The signal handler may do nothing but write a byte; the notifier on the
+// other end of the pair turns it into a call from the event loop.
+int g_signalFds[2] = { -1, -1 };
+
+void onSignal(int)
+{
+    const int savedErrno = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(g_signalFds[0], &byte, 1);
+    errno = savedErrno;
+}
+
+void installSignalQuit(QGuiApplication &application, std::function<void()> quit)
+{
+    if (g_signalFds[0] < 0) {
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalFds) != 0)
+            return;
+        // A full pipe must never block the handler; one byte is enough.
+        ::fcntl(g_signalFds[0], F_SETFL, ::fcntl(g_signalFds[0], F_GETFL) | O_NONBLOCK);
+        ::fcntl(g_signalFds[1], F_SETFL, ::fcntl(g_signalFds[1], F_GETFL) | O_NONBLOCK);
+    }
+    auto *notifier = new QSocketNotifier(g_signalFds[1], QSocketNotifier::Read, &application);
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [quit = std::move(quit)] {
+        char buffer[16];
+        while (::read(g_signalFds[1], buffer, sizeof buffer) > 0) { }
+        if (quit)
+            quit();
+    });
+
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int sig : { SIGTERM, SIGINT, SIGHUP })
+        ::sigaction(sig, &action, nullptr);
+}
+
+#endif
+
+} // namespace
+
+void installShutdownHooks(QGuiApplication &application, ShutdownHooks hooks)
+{
+    if (hooks.save) {
+#if QT_CONFIG(sessionmanager)
+        QObject::connect(&application, &QGuiApplication::commitDataRequest, &application,
+            [save = hooks.save](QSessionManager &) { save(); });
+#endif
+        QObject::connect(&application, &QCoreApplication::aboutToQuit, &application,
+            [save = hooks.save] { save(); });
+    }
+    installSignalQuit(application, std::move(hooks.quit));
+}
+
+} // namespace petaro

@@ -1,0 +1,218 @@
+#include "platform/trayicon.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+#include <functional>
+
+namespace petaro {
+namespace {
+
+constexpr int kPollMs = 1000;
+constexpr int kLauncherSize = 40;
+constexpr int kLauncherIcon = 32;
+constexpr int kLauncherMargin = 8;
+
+// The stand-in for the tray: the icon on a small panel near the top right
+// of the screen. It can be dragged anywhere with the left button.
+class Launcher final : public QWidget
+{
+public:
+    Launcher(const QIcon &icon, const QString &tip, std::function<void(int)> onMessage)
+        : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+        , m_icon(icon)
+        , m_onMessage(std::move(onMessage))
+    {
+        setObjectName(QStringLiteral("petaroLauncher"));
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setToolTip(tip);
+        setWindowTitle(tip);
+        setWindowIcon(icon);
+        setFixedSize(kLauncherSize, kLauncherSize);
+        if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->availableGeometry();
+            move(area.right() + 1 - kLauncherSize - kLauncherMargin, area.top() + kLauncherMargin);
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), palette().color(QPalette::Window));
+        p.setPen(palette().color(QPalette::Mid));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+        const int inset = (kLauncherSize - kLauncherIcon) / 2;
+        m_icon.paint(&p, QRect(inset, inset, kLauncherIcon, kLauncherIcon));
+    }
+
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        if (e->button() == Qt::LeftButton) {
+            m_pressGlobal = e->globalPosition().toPoint();
+            m_pressPos = pos();
+            m_dragging = false;
+            m_systemMove = false;
+        } else if (e->button() == Qt::RightButton) {
+            m_onMessage(traymsg::RightDown);
+        }
+    }
+
+    void mouseMoveEvent(QMouseEvent *e) override
+    {
+        if (!(e->buttons() & Qt::LeftButton) || m_systemMove)
+            return;
+        const QPoint delta = e->globalPosition().toPoint() - m_pressGlobal;
+        if (!m_dragging && delta.manhattanLength() < QApplication::startDragDistance())
+            return;
+        if (!m_dragging) {
+            m_dragging = true;
+            // The window manager's own move where there is one; else follow
+            // the mouse ourselves until the button is released.
+            m_systemMove = windowHandle() && windowHandle()->startSystemMove();
+            if (m_systemMove)
+                return;
+        }
+        move(m_pressPos + delta);
+    }
+
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        if (e->button() == Qt::LeftButton) {
+            m_dragging = false;
+            m_systemMove = false;
+        }
+    }
+
+    void mouseDoubleClickEvent(QMouseEvent *e) override
+    {
+        if (e->button() == Qt::LeftButton)
+            m_onMessage(traymsg::LeftDoubleClick);
+        else if (e->button() == Qt::RightButton)
+            m_onMessage(traymsg::RightDoubleClick);
+    }
+
+private:
+    QIcon m_icon;
+    std::function<void(int)> m_onMessage;
+    QPoint m_pressGlobal;
+    QPoint m_pressPos;
+    bool m_dragging = false;
+    bool m_systemMove = false;
+};
+
+} // namespace
+
+TrayIcon::TrayIcon(const QIcon &icon, const QString &tip, QObject *parent)
+    : QObject(parent)
+    , m_icon(icon)
+    , m_tip(tip)
+{
+    m_poll.setInterval(kPollMs);
+    connect(&m_poll, &QTimer::timeout, this, &TrayIcon::poll);
+}
+
+TrayIcon::~TrayIcon()
+{
+    remove();
+}
+
+void TrayIcon::show(int waitMs)
+{
+    m_waitMs = waitMs;
+    m_missingMs = 0;
+    poll();
+    m_poll.start();
+}
+
+void TrayIcon::remove()
+{
+    m_poll.stop();
+    // Later deletes: the exit command runs inside the icon's own event.
+    if (m_tray) {
+        m_tray->hide();
+        m_tray->deleteLater();
+        m_tray = nullptr;
+    }
+    dropLauncher();
+}
+
+void TrayIcon::dropLauncher()
+{
+    if (m_launcher) {
+        m_launcher->hide();
+        m_launcher->deleteLater();
+        m_launcher = nullptr;
+    }
+}
+
+bool TrayIcon::inTray() const
+{
+    return m_tray && m_tray->isVisible();
+}
+
+QWidget *TrayIcon::launcher() const
+{
+    return m_launcher;
+}
+
+int TrayIcon::messageFor(QSystemTrayIcon::ActivationReason reason)
+{
+    switch (reason) {
+    case QSystemTrayIcon::DoubleClick: return traymsg::LeftDoubleClick;
+    case QSystemTrayIcon::Context: return traymsg::RightDown;
+    case QSystemTrayIcon::Trigger: return traymsg::LeftUp;
+    case QSystemTrayIcon::MiddleClick: return traymsg::MiddleDown;
+    case QSystemTrayIcon::Unknown: break;
+    }
+    return traymsg::MouseMove;
+}
+
+void TrayIcon::poll()
+{
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        m_missingMs = 0;
+        if (!inTray())
+            showInTray();
+        return;
+    }
+    // The tray is gone (or never came): after the wait, the launcher.
+    if (m_tray && m_tray->isVisible())
+        m_tray->hide();
+    if (m_missingMs >= m_waitMs && !m_launcher)
+        showLauncher();
+    m_missingMs += kPollMs;
+}
+
+void TrayIcon::post(int number)
+{
+    // From the event loop, not inside the icon's own mouse handler: the
+    // menu's loop and the exit command may then hide or drop the icon.
+    QMetaObject::invokeMethod(
+        this, [this, number] { emit message(number); }, Qt::QueuedConnection);
+}
+
+void TrayIcon::showInTray()
+{
+    if (!m_tray) {
+        m_tray = new QSystemTrayIcon(m_icon, this);
+        m_tray->setToolTip(m_tip);
+        connect(m_tray, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) { post(messageFor(reason)); });
+    }
+    m_tray->show();
+    dropLauncher();
+}
+
+void TrayIcon::showLauncher()
+{
+    m_launcher = new Launcher(m_icon, m_tip, [this](int number) { post(number); });
+    m_launcher->show();
+}
+
+} // namespace petaro

@@ -1,0 +1,33 @@
+#include "tray/trayrules.h"
+
+#include "core/sarustore.h"
+#include "platform/convert.h"
+#include "platform/trayicon.h"
+
+namespace petaro {
+
+TrayAction trayAction(int message)
+{
+    switch (message) {
+    case traymsg::LeftDoubleClick: return TrayAction::NewNote;
+    case traymsg::RightDown: return TrayAction::PopupMenu;
+    default: return TrayAction::None;
+    }
+}
+
+bool holdsPetBack(const QString &activeWindowName)
+{
+    return activeWindowName == u"formEdit" || activeWindowName == u"formOption"
+        || activeWindowName == u"formJanken" || activeWindowName == u"formSaruproperty";
+}
+
+bool SaruVisitDue(SaruState &state, const QString &activeWindowName)
+{
+    if (state.SaruOn == -1)
+        state.SaruTick = saturatingAdd16(state.SaruTick, 1);
+    if (holdsPetBack(activeWindowName))
+        return false;
+    return state.SaruMinutes < state.SaruTick;
+}
+
+} // namespace petaro

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+namespace petaro {
+
+struct SaruState;
+
+// What the tray host does with a mouse message from the icon.
+enum class TrayAction {
+    None, // every other message: mouse move, single clicks, releases
+    NewNote, // 515, left double-click: a new note unless the editor shows
+    PopupMenu, // 516, right button pressed: the main menu
+};
+TrayAction trayAction(int message);
+
+// The windows that hold the pet back while they are active: the note
+// editor, the options dialog, the game and the stats window.
+bool holdsPetBack(const QString &activeWindowName);
+
+// One minute of the visit rule: counts the minute while the pet is awake
+// (saturating, never wrapping), then tells whether the pet comes now.
+bool SaruVisitDue(SaruState &state, const QString &activeWindowName);
+
+} // namespace petaro

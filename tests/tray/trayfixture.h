@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/random.h"
+#include "platform/sound.h"
+#include "tray/app.h"
+#include "tray/trayhost.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace petaro {
+
+// A fresh program without a tray icon in a temporary folder, its tray host
+// loaded; NewFusen is counted instead of opening the modal editor, beeps
+// are counted instead of sounded.
+struct TrayFixture
+{
+    QTemporaryDir dir;
+    FixedClock clock { QDateTime(QDate(2024, 5, 1), QTime(9, 30, 0)) };
+    ScriptedRandom random { { 0.5 } };
+    ScriptedDialogs dialogs;
+    std::unique_ptr<App> app;
+    int newFusenCalls = 0;
+    int beeps = 0;
+
+    TrayFixture()
+    {
+        setShortPauseMs(0);
+        setBeepHandler([this] { ++beeps; });
+        app = std::make_unique<App>(
+            AppOptions { dir.path(), dir.path(), &clock, &random, &dialogs, false });
+        QString error;
+        if (!app->start(&error))
+            qFatal("start-up failed: %s", qPrintable(error));
+        tray().setNewFusenHandler([this] { ++newFusenCalls; });
+    }
+    ~TrayFixture() { setBeepHandler({}); }
+
+    TrayHost &tray() { return *app->tray(); }
+    SaruState &saru() { return app->saru(); }
+};
+
+} // namespace petaro
