@@ -1,5 +1,6 @@
 #include "core/recordfile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
@@ -26,15 +27,6 @@ QString describe(const QIODevice *device)
     }
 }
 
-} // namespace
-
-QString fileErrorText(const QFileDevice &file)
-{
-    return describe(&file);
-}
-
-namespace {
-
 void clearError(QIODevice *device)
 {
     if (auto *file = qobject_cast<QFileDevice *>(device))
@@ -42,6 +34,16 @@ void clearError(QIODevice *device)
 }
 
 } // namespace
+
+QString openFailureReason(const QFile &file)
+{
+    const QFileInfo info(file.fileName());
+    if (info.isDir())
+        return QStringLiteral("同じ名前のフォルダがあります。");
+    if (!info.dir().exists())
+        return QStringLiteral("フォルダが見つかりません。");
+    return describe(&file);
+}
 
 RecordFile::RecordFile(int recordLength)
     : m_recordLength(recordLength)
@@ -55,7 +57,7 @@ bool RecordFile::open(const QString &path, QString *error)
     // Unbuffered: a write goes straight to the operating system.
     if (!file->open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
         if (error)
-            *error = describe(file.get());
+            *error = openFailureReason(*file);
         return false;
     }
     openDevice(std::move(file), path);
@@ -120,7 +122,7 @@ bool RecordFile::recoverVanished(QString *error)
     if (!fresh->open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
         if (error)
             *error = QStringLiteral("ファイルが見つからず、作り直せませんでした。")
-                + describe(fresh.get());
+                + openFailureReason(*fresh);
         return false;
     }
     if (fresh->write(all) != all.size() || !fresh->flush()) {

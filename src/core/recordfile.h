@@ -6,12 +6,16 @@
 
 #include <memory>
 
+class QFile;
 class QFileDevice;
 
 namespace petaro {
 
 // Why an operation on a file failed, in Japanese.
 QString fileErrorText(const QFileDevice &file);
+
+// Why a file could not be opened, in Japanese.
+QString openFailureReason(const QFile &file);
 
 // A random-access file of fixed-length records, opened once and kept open
 // for the run. Every write is checked and handed to the operating system

@@ -37,7 +37,7 @@ QString folderProblem(const QString &folder)
         }
         QFile file(path);
         if (!file.open(QIODevice::ReadWrite))
-            return openFailure(path, fileErrorText(file));
+            return openFailure(path, openFailureReason(file));
     }
     if (anyMissing) {
         QTemporaryFile probe(dir.filePath(QStringLiteral("petaro-XXXXXX.tmp")));

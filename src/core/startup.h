@@ -54,7 +54,8 @@ std::unique_ptr<QLockFile> lockDataFolder(const QString &folder);
 
 // Start-up: opens the two files in `folder`, fills the stores, loads the 30
 // note windows and then the tray host. On a file that cannot be opened it
-// returns false with a Japanese message naming the file and the reason.
+// returns false with a Japanese message naming the file and the reason,
+// having written nothing.
 bool Main(Core &core, StartupHost &host, const QString &folder, QString *error);
 
 } // namespace petaro

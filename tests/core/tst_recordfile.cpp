@@ -204,7 +204,8 @@ void TestRecordFile::vanishedFolderIsReported()
 
     QVERIFY(!store.PutSaruRec(1));
     QCOMPARE(reasons.size(), 1);
-    QVERIFY2(isJapanese(reasons.first()), qPrintable(reasons.first()));
+    QVERIFY2(reasons.first().contains(QStringLiteral("フォルダが見つかりません")),
+        qPrintable(reasons.first()));
 }
 
 void TestRecordFile::backupBeforeTheFirstWrite_data()

@@ -274,8 +274,9 @@ void TestStartup::fileThatCannotBeOpenedTouchesNothing()
     QVERIFY(QDir(m_dir->path()).mkdir(blocked));
     QString error;
     QVERIFY(!run(&error));
-    QVERIFY2(
-        error.contains(blocked) && error.contains(QStringLiteral("開けません")), qPrintable(error));
+    QVERIFY2(error.contains(blocked) && error.contains(QStringLiteral("開けません"))
+            && error.contains(QStringLiteral("同じ名前のフォルダがあります")),
+        qPrintable(error));
     QVERIFY(m_host->events.isEmpty());
     QVERIFY(!QFileInfo::exists(path(other)));
 }
