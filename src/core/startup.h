@@ -39,8 +39,10 @@ struct Core
     SaruState saruState;
 };
 
-// Where the record files live: the program's folder when it can be written,
-// else the user's data folder.
+// Where the record files live: the program's folder when the files can be
+// written there, else the user's data folder, where files found beside the
+// program are first copied. `error` names the file and the reason when
+// neither folder will do.
 struct DataFolder
 {
     QString path;
