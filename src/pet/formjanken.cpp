@@ -131,7 +131,8 @@ void FormJanken::JankenIntro()
 
 void FormJanken::handClicked(int hand)
 {
-    if (JankenBusy == -1)
+    // Clicks queued behind the one that played find the game over.
+    if (JankenBusy == -1 || m_over)
         return;
     // A hand given as the window became active still sees the intro first,
     // as the intro would have run before the click was handled.
@@ -158,6 +159,7 @@ void FormJanken::JankenPlay()
     repaint();
     SaruPause(PauseLength::Long);
     // The game is over; the window goes once control is back in the loop.
+    m_over = true;
     close();
 }
 

@@ -55,6 +55,7 @@ private:
     // program (no intro).
     QPointer<QWindow> m_lastFocus;
     bool m_introPending = false;
+    bool m_over = false;
 };
 
 } // namespace petaro

@@ -73,6 +73,9 @@ FormSaru::FormSaru(Pet &pet)
 
     auto *bar = new QMenuBar(this);
     bar->setNativeMenuBar(false);
+    // Narrow item margins keep all five titles on the window's one line.
+    bar->setFont(saruFont(9));
+    bar->setStyleSheet(QStringLiteral("QMenuBar::item { padding: 2px 5px; }"));
     buildMenus(bar);
 
     auto *client = new QWidget(this);

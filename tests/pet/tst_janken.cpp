@@ -156,8 +156,10 @@ void TestJanken::handGivenDuringTheIntroPlaysAfterIt()
         // Mid-intro: a hand handled now is ignored ...
         game->handClicked(2);
         drawsDuringIntro = f.random.drawn();
-        // ... and a click the window system queued waits for the intro.
+        // ... and clicks the window system queued wait for the intro; the
+        // first plays, the second finds the game over.
         postClick(game->findChild<QPushButton *>("cmndPa"));
+        postClick(game->findChild<QPushButton *>("cmndGu"));
     });
 
     QTRY_VERIFY(!game);
