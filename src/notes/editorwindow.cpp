@@ -1,6 +1,7 @@
 #include "notes/editorwindow.h"
 
 #include "core/fusenstore.h"
+#include "notes/notewindow.h"
 #include "platform/fixedtext.h"
 #include "platform/sjis.h"
 #include "platform/twips.h"
@@ -271,9 +272,14 @@ void EditorWindow::closeEvent(QCloseEvent *event)
     const bool apply = m_app.dialogs().askYesNo(
         this, QStringLiteral("確認"), QStringLiteral("ペタロに反映させる？"));
     m_ownDialogOpen = false;
-    if (apply && !storeText()) {
-        event->ignore();
-        return;
+    if (apply) {
+        if (!storeText()) {
+            event->ignore();
+            return;
+        }
+        // What the user chose to apply shows on the note at once.
+        if (NoteWindow *note = m_app.FusenForms(m_slot))
+            note->showStoredText();
     }
     QDialog::closeEvent(event);
 }

@@ -106,7 +106,12 @@ void NoteWindow::GotFocus()
     applyColors();
     setOuterWidth(s.FusenWidth);
     setOuterHeight(s.FusenHeight);
-    m_label->setText(visiblePart(s.FusenText));
+    showStoredText();
+}
+
+void NoteWindow::showStoredText()
+{
+    m_label->setText(visiblePart(m_app.fusen().slot(m_slot).FusenText));
 }
 
 void NoteWindow::LostFocus()

@@ -41,6 +41,9 @@ public:
     // once even where the activation arrives late or not at all.
     void showAndActivate();
 
+    // The label shows the stored text, as the next activation would.
+    void showStoredText();
+
     // A new note: visible, at its slot's place and size, then activated.
     void showNew();
 

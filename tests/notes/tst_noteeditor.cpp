@@ -292,9 +292,11 @@ void TestNoteEditor::closePrompt()
     if (yes) {
         QCOMPARE(f.slot(4).FusenText, fixedText(QStringLiteral("書き直し"), FusenTextWidth));
         QCOMPARE(f.record(4).FusenText, f.slot(4).FusenText);
+        QCOMPARE(f.window(4)->label()->text(), QStringLiteral("書き直し"));
     } else {
         QCOMPARE(f.slot(4).FusenText, fixedText(Shopping, FusenTextWidth));
         QCOMPARE(f.recordBytes(4), before);
+        QCOMPARE(visiblePart(f.window(4)->label()->text()), Shopping);
     }
     QCOMPARE(f.slot(4).FusenInUse, qint16(-1));
 }
