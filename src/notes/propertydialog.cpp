@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace petaro {
 
 PropertyDialog::PropertyDialog(const FusenRecord &note, QWidget *parent)
@@ -19,15 +21,24 @@ PropertyDialog::PropertyDialog(const FusenRecord &note, QWidget *parent)
     setObjectName(QStringLiteral("formProperty"));
     setWindowTitle(QStringLiteral("プロパティ"));
     setModal(true);
-    setFixedSize(twips::toPixels(QSize(2250, 1320)));
 
-    // The label is wider than the dialog; what lies past the right edge is
-    // cut off.
     m_label = new QLabel(propertyText(note), this);
     m_label->setObjectName(QStringLiteral("LablProperty"));
-    m_label->setGeometry(twips::toPixels(QRect(120, 120, 3015, 615)));
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_label->setAutoFillBackground(false);
+    m_label->setFont(QFont(QStringLiteral("ＭＳ Ｐゴシック"), 9));
+    QRect labelRect = twips::toPixels(QRect(120, 120, 3015, 615));
+    QSize size = twips::toPixels(QSize(2250, 1320));
+    // The dialog is there to show the stamp: where this system's font or
+    // date form makes a line longer than the dialog, it widens to show it
+    // whole rather than cut the date off.
+    int textWidth = 0;
+    for (const QString &line : m_label->text().split(QLatin1Char('\n')))
+        textWidth = std::max(textWidth, m_label->fontMetrics().horizontalAdvance(line));
+    labelRect.setWidth(std::max(labelRect.width(), textWidth + 1));
+    size.setWidth(std::max(size.width(), labelRect.left() + textWidth + labelRect.left()));
+    m_label->setGeometry(labelRect);
+    setFixedSize(size);
 
     m_ok = new QPushButton(QStringLiteral("OK"), this);
     m_ok->setObjectName(QStringLiteral("cmndOk"));

@@ -4,14 +4,47 @@
 
 #include <QColorDialog>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cstdlib>
+#include <limits>
+
 namespace petaro {
+namespace {
+
+// The chooser finds a style by its name, and faces name their upright
+// style differently ("Regular", "Book"): pick the face's own style with
+// the wanted slant (italic or oblique) and the weight nearest the wanted
+// one, of normal width where there is a choice.
+QString styleFor(const QString &family, bool bold, bool italic)
+{
+    const int target = bold ? QFont::Bold : QFont::Normal;
+    QString best;
+    int bestScore = std::numeric_limits<int>::max();
+    for (const QString &style : QFontDatabase::styles(family)) {
+        const QFont font = QFontDatabase::font(family, style, 10);
+        if (font.italic() != italic)
+            continue;
+        const bool normalWidth
+            = font.stretch() == QFont::AnyStretch || font.stretch() == QFont::Unstretched;
+        const int score = 2 * std::abs(font.weight() - target) + (normalWidth ? 0 : 1);
+        if (score < bestScore) {
+            best = style;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+} // namespace
 
 FontColorDialog::FontColorDialog(const FontChoice &preset, QWidget *parent)
     : QDialog(parent)
@@ -25,15 +58,21 @@ FontColorDialog::FontColorDialog(const FontChoice &preset, QWidget *parent)
     m_fonts->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
     QFont initial(visiblePart(preset.face));
     initial.setPointSizeF(preset.size > 0 ? preset.size : 9);
-    initial.setBold(preset.bold);
-    initial.setItalic(preset.italic);
     initial.setUnderline(preset.underline);
     initial.setStrikeOut(preset.strikeout);
+    // A stored face this system lacks (a Windows face name) is shown as the
+    // face that stands in for it.
+    if (!QFontDatabase::hasFamily(initial.family()))
+        initial.setFamily(QFontInfo(initial).family());
+    initial.setStyleName(styleFor(initial.family(), preset.bold, preset.italic));
     m_fonts->setCurrentFont(initial);
-    // A stored face this system lacks shows as the nearest face it has;
-    // unless the user picks another, the stored name is kept as it is.
-    m_shownFamily = m_fonts->currentFont().family();
-    // Escape inside the chooser would only hide it; cancel the whole dialog.
+    // What the user leaves alone (the face, the style, the size) comes back
+    // as stored, even where this system shows it otherwise.
+    m_shown = m_fonts->currentFont();
+    // The chooser is a dialog of its own: its keys and its accepting or
+    // cancelling (Return in its lists, Escape) act on the whole dialog.
+    m_fonts->installEventFilter(this);
+    connect(m_fonts, &QDialog::accepted, this, &QDialog::accept);
     connect(m_fonts, &QDialog::rejected, this, &QDialog::reject);
 
     auto *colorLabel = new QLabel(QStringLiteral("文字の色："), this);
@@ -59,6 +98,22 @@ FontColorDialog::FontColorDialog(const FontChoice &preset, QWidget *parent)
     layout->addWidget(buttons);
 }
 
+bool FontColorDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_fonts && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            accept();
+            return true;
+        }
+        if (key == Qt::Key_Escape) {
+            reject();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void FontColorDialog::setColor(const QColor &color)
 {
     m_color = color.isValid() ? color : QColor(Qt::black);
@@ -78,11 +133,15 @@ void FontColorDialog::pickColor()
 FontChoice FontColorDialog::choice() const
 {
     const QFont font = m_fonts->currentFont();
+    const bool sameFace = font.family() == m_shown.family();
+    const bool sameStyle
+        = sameFace && font.bold() == m_shown.bold() && font.italic() == m_shown.italic();
+    const bool sameSize = font.pointSizeF() == m_shown.pointSizeF() && m_preset.size > 0;
     FontChoice c;
-    c.face = font.family() == m_shownFamily ? m_preset.face : font.family();
-    c.size = font.pointSizeF();
-    c.bold = font.bold();
-    c.italic = font.italic();
+    c.face = sameFace ? m_preset.face : font.family();
+    c.size = sameSize ? m_preset.size : font.pointSizeF();
+    c.bold = sameStyle ? m_preset.bold : font.bold();
+    c.italic = sameStyle ? m_preset.italic : font.italic();
     c.underline = font.underline();
     c.strikeout = font.strikeOut();
     c.color = m_color;

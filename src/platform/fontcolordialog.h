@@ -3,6 +3,7 @@
 #include "platform/dialogs.h"
 
 #include <QDialog>
+#include <QFont>
 
 class QFontDialog;
 class QPushButton;
@@ -25,11 +26,14 @@ public:
 
     QFontDialog *fontChooser() const { return m_fonts; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void pickColor();
 
     FontChoice m_preset;
-    QString m_shownFamily;
+    QFont m_shown;
     QColor m_color;
     QFontDialog *m_fonts;
     QPushButton *m_colorButton;

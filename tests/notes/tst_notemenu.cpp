@@ -5,6 +5,7 @@
 #include "platform/colors.h"
 #include "platform/dialogs.h"
 #include "platform/fixedtext.h"
+#include "platform/fontcolordialog.h"
 #include "platform/random.h"
 #include "platform/sound.h"
 #include "platform/twips.h"
@@ -15,7 +16,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFocusEvent>
+#include <QFontDatabase>
+#include <QFontDialog>
 #include <QLabel>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -144,6 +148,10 @@ private slots:
     void fontPresetAndEffects();
     void fontFace_data();
     void fontFace();
+    void fontDialogKeepsTheStoredFace_data();
+    void fontDialogKeepsTheStoredFace();
+    void fontDialogKeys_data();
+    void fontDialogKeys();
     void cancelChangesNothing_data();
     void cancelChangesNothing();
     void noteColour();
@@ -348,6 +356,98 @@ void TestNoteMenu::fontFace()
     }
 }
 
+void TestNoteMenu::fontDialogKeepsTheStoredFace_data()
+{
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("italic");
+    QTest::newRow("regular") << false << false;
+    QTest::newRow("bold") << true << false;
+    QTest::newRow("italic") << false << true;
+    QTest::newRow("bold italic") << true << true;
+}
+
+void TestNoteMenu::fontDialogKeepsTheStoredFace()
+{
+    QFETCH(bool, bold);
+    QFETCH(bool, italic);
+    FontChoice preset = fontChoice(fixedText(QStringLiteral("ＭＳ Ｐゴシック"), 20), 10);
+    preset.bold = bold;
+    preset.italic = italic;
+    preset.underline = true;
+    preset.color = QColor(1, 2, 3);
+    FontColorDialog dialog(preset);
+
+    // A face this system lacks comes back exactly as stored, style and all.
+    FontChoice c = dialog.choice();
+    QCOMPARE(c.face, preset.face);
+    QCOMPARE(c.size, 10.0);
+    QCOMPARE(c.bold, bold);
+    QCOMPARE(c.italic, italic);
+    QVERIFY(c.underline && !c.strikeout);
+    QCOMPARE(c.color, preset.color);
+
+    // The chooser shows the stored style where the face it shows has one.
+    const QFont shownFont = dialog.fontChooser()->currentFont();
+    bool hasSlant = false;
+    bool hasWeight = false;
+    for (const QString &style : QFontDatabase::styles(shownFont.family())) {
+        const QFont font = QFontDatabase::font(shownFont.family(), style, 10);
+        hasSlant |= font.italic() == italic;
+        hasWeight |= font.bold() == bold;
+    }
+    if (hasSlant)
+        QCOMPARE(shownFont.italic(), italic);
+    if (hasWeight)
+        QCOMPARE(shownFont.bold(), bold);
+
+    // Another face picked in the chooser is taken.
+    const QString shown = dialog.fontChooser()->currentFont().family();
+    QString other;
+    for (const QString &family : QFontDatabase::families()) {
+        if (family != shown && !QFontDatabase::isPrivateFamily(family)) {
+            other = family;
+            break;
+        }
+    }
+    QVERIFY(!other.isEmpty());
+    QFont font(other);
+    font.setPointSize(12);
+    font.setStrikeOut(true);
+    dialog.fontChooser()->setCurrentFont(font);
+    c = dialog.choice();
+    QCOMPARE(c.face, other);
+    QCOMPARE(c.size, 12.0);
+    QVERIFY(c.strikeout);
+}
+
+void TestNoteMenu::fontDialogKeys_data()
+{
+    QTest::addColumn<int>("list");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("result");
+    for (int list = 0; list < 3; ++list) {
+        QTest::addRow("Return in list %d accepts", list)
+            << list << int(Qt::Key_Return) << int(QDialog::Accepted);
+        QTest::addRow("Escape in list %d cancels", list)
+            << list << int(Qt::Key_Escape) << int(QDialog::Rejected);
+    }
+}
+
+void TestNoteMenu::fontDialogKeys()
+{
+    QFETCH(int, list);
+    QFETCH(int, key);
+    QFETCH(int, result);
+    FontColorDialog dialog(fontChoice(QStringLiteral("IPAGothic"), 10));
+    dialog.show();
+    const QList<QListView *> lists = dialog.fontChooser()->findChildren<QListView *>();
+    QCOMPARE(lists.size(), 3); // face, style, size
+    dialog.setResult(-1);
+    QTest::keyClick(lists.at(list), Qt::Key(key));
+    QCOMPARE(dialog.result(), result);
+    QVERIFY(!dialog.isVisible());
+}
+
 void TestNoteMenu::cancelChangesNothing_data()
 {
     QTest::addColumn<QString>("item");
@@ -382,6 +482,7 @@ void TestNoteMenu::noteColour()
 void TestNoteMenu::restampThenProperties()
 {
     Fixture f;
+
     f.choose(QStringLiteral("menuUpdate"));
     QCOMPARE(f.slot().FusenDate, oleDate(QDate(2024, 10, 1)));
     QCOMPARE(f.slot().FusenTime, QStringLiteral("09:05:07"));
@@ -396,6 +497,7 @@ void TestNoteMenu::restampThenProperties()
     QSize size;
     bool closeBox = true;
     bool found = false;
+    bool wholeLines = true;
     QTimer::singleShot(0, [&] {
         QWidget *w = QApplication::activeModalWidget();
         if (!w || w->objectName() != QLatin1String("formProperty"))
@@ -405,9 +507,16 @@ void TestNoteMenu::restampThenProperties()
         text = w->findChild<QLabel *>(QStringLiteral("LablProperty"))->text();
         place = w->pos();
         size = w->size();
+        // Every line of the stamp is seen whole.
+        auto *label = w->findChild<QLabel *>(QStringLiteral("LablProperty"));
+        for (const QString &line : label->text().split(QLatin1Char('\n')))
+            wholeLines &= label->x() + label->fontMetrics().horizontalAdvance(line) <= size.width();
         closeBox = w->windowFlags().testFlag(Qt::WindowCloseButtonHint);
         w->findChild<QPushButton *>(QStringLiteral("cmndOk"))->click();
     });
+    // A stored place apart from where the window happens to be.
+    f.slot().FusenLeft = 4500;
+    f.slot().FusenTop = 3000;
     f.choose(QStringLiteral("menuProperty"));
     QVERIFY(found);
     QVERIFY(!QApplication::activeModalWidget());
@@ -415,8 +524,10 @@ void TestNoteMenu::restampThenProperties()
     QCOMPARE(text,
         QStringLiteral("ペタロ作成日付：") + shortDateText(oleDate(QDate(2024, 10, 1)))
             + QStringLiteral("\n\nペタロ作成時間：09:05:07"));
-    QCOMPARE(place, twips::toPixels(QPoint(3000, 1500)));
-    QCOMPARE(size, twips::toPixels(QSize(2250, 1320)));
+    QCOMPARE(place, twips::toPixels(QPoint(4500, 3000)));
+    QCOMPARE(size.height(), twips::toPixels(QSize(2250, 1320)).height());
+    QVERIFY(size.width() >= twips::toPixels(QSize(2250, 1320)).width());
+    QVERIFY(wholeLines);
     QVERIFY(!closeBox);
 }
 
