@@ -1,5 +1,7 @@
 #include "platform/trayicon.h"
 
+#include "platform/modalclicks.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -115,6 +117,15 @@ TrayIcon::TrayIcon(const QIcon &icon, const QString &tip, QObject *parent)
 {
     m_poll.setInterval(kPollMs);
     connect(&m_poll, &QTimer::timeout, this, &TrayIcon::poll);
+    m_modalClicks = std::make_unique<ModalIconClicks>(
+        [this] {
+            if (inTray())
+                return m_tray->geometry();
+            if (m_launcher && m_launcher->isVisible())
+                return m_launcher->frameGeometry();
+            return QRect();
+        },
+        [this](int number) { post(number); });
 }
 
 TrayIcon::~TrayIcon()

@@ -7,9 +7,13 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <memory>
+
 class QWidget;
 
 namespace petaro {
+
+class ModalIconClicks;
 
 // The numbers of the mouse messages the icon reports, as the shell numbers
 // them.
@@ -68,6 +72,7 @@ private:
     int m_waitMs = 0;
     QPointer<QSystemTrayIcon> m_tray;
     QPointer<QWidget> m_launcher;
+    std::unique_ptr<ModalIconClicks> m_modalClicks;
 };
 
 } // namespace petaro

@@ -1,9 +1,12 @@
+#include "platform/modalclicks.h"
 #include "platform/trayicon.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QPainter>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTest>
 
 using namespace petaro;
@@ -31,6 +34,8 @@ private slots:
     void launcherMessages();
     void launcherDrags();
     void removeTakesLauncherAway();
+    void pressesThroughModal_data();
+    void pressesThroughModal();
 };
 
 void TestTrayIcon::waitsBeforeLauncher()
@@ -120,6 +125,66 @@ void TestTrayIcon::removeTakesLauncherAway()
     icon.remove();
     QVERIFY(!icon.launcher());
     QTRY_VERIFY(!launcher);
+}
+
+struct Press
+{
+    Qt::MouseButton button;
+    QPoint at;
+    quint32 ms;
+};
+Q_DECLARE_METATYPE(QList<Press>)
+
+void TestTrayIcon::pressesThroughModal_data()
+{
+    const int slow = QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1;
+    const QPoint on(1010, 20);
+    QTest::addColumn<bool>("modal");
+    QTest::addColumn<QList<Press>>("presses");
+    QTest::addColumn<QList<int>>("messages");
+    QTest::newRow("right press") << true << QList<Press> { { Qt::RightButton, on, 0 } }
+                                 << QList<int> { 516 };
+    QTest::newRow("right press beside the icon")
+        << true << QList<Press> { { Qt::RightButton, QPoint(990, 20), 0 } } << QList<int> {};
+    QTest::newRow("left double-click")
+        << true << QList<Press> { { Qt::LeftButton, on, 100 }, { Qt::LeftButton, on, 150 } }
+        << QList<int> { 515 };
+    QTest::newRow("left, three times: one double-click")
+        << true
+        << QList<Press> { { Qt::LeftButton, on, 100 }, { Qt::LeftButton, on, 150 },
+               { Qt::LeftButton, on, 200 } }
+        << QList<int> { 515 };
+    QTest::newRow("left twice, slowly")
+        << true
+        << QList<Press> { { Qt::LeftButton, on, 100 }, { Qt::LeftButton, on, quint32(100 + slow) } }
+        << QList<int> {};
+    QTest::newRow("left, right, left")
+        << true
+        << QList<Press> { { Qt::LeftButton, on, 100 }, { Qt::RightButton, on, 120 },
+               { Qt::LeftButton, on, 150 } }
+        << QList<int> { 516 };
+    QTest::newRow("middle press") << true << QList<Press> { { Qt::MiddleButton, on, 0 } }
+                                  << QList<int> {};
+    // Without a modal window Qt delivers the press itself.
+    QTest::newRow("no modal window")
+        << false << QList<Press> { { Qt::RightButton, on, 0 } } << QList<int> {};
+}
+
+void TestTrayIcon::pressesThroughModal()
+{
+    QFETCH(bool, modal);
+    QFETCH(QList<Press>, presses);
+    QFETCH(QList<int>, messages);
+    QDialog dialog;
+    dialog.setWindowModality(Qt::ApplicationModal);
+    if (modal)
+        dialog.show();
+    QList<int> got;
+    ModalIconClicks clicks(
+        [] { return QRect(1000, 0, 40, 40); }, [&](int number) { got << number; });
+    for (const Press &p : presses)
+        clicks.press(p.button, p.at, p.ms);
+    QCOMPARE(got, messages);
 }
 
 QTEST_MAIN(TestTrayIcon)
