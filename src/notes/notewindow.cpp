@@ -41,6 +41,13 @@ int keptTwipsY(int stored, int px)
     return twips::toPixelsY(stored) == px ? stored : twips::toTwipsY(px);
 }
 
+// NUL counts as blank in a note's text, so it shows as a space, not as a
+// missing-glyph box.
+QString shownText(QString text)
+{
+    return text.replace(QChar(u'\0'), QLatin1Char(' '));
+}
+
 int outerPx(int px)
 {
     return std::clamp(px, 1, LargestPx);
@@ -90,7 +97,7 @@ void NoteWindow::Load()
     setOuterWidth(s.FusenWidth);
     setOuterHeight(s.FusenHeight);
     rescueIfOffScreen();
-    m_label->setText(s.FusenText);
+    m_label->setText(shownText(s.FusenText));
     setVisible(s.FusenInUse == -1);
     writeRecord();
 }
@@ -111,7 +118,7 @@ void NoteWindow::GotFocus()
 
 void NoteWindow::showStoredText()
 {
-    m_label->setText(visiblePart(m_app.fusen().slot(m_slot).FusenText));
+    m_label->setText(shownText(visiblePart(m_app.fusen().slot(m_slot).FusenText)));
 }
 
 void NoteWindow::LostFocus()
@@ -124,7 +131,7 @@ void NoteWindow::redrawFromSlot()
 {
     applyFont(true);
     applyColors();
-    m_label->setText(rtrimSpaces(m_app.fusen().slot(m_slot).FusenText));
+    m_label->setText(shownText(rtrimSpaces(m_app.fusen().slot(m_slot).FusenText)));
 }
 
 void NoteWindow::showAndActivate()

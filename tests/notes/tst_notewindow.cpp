@@ -44,6 +44,7 @@ private slots:
 
     void loadAppliesTheSlotAndWritesEveryRecord();
     void loadKeepsTheStoredHeight();
+    void damagedValuesLoadAsStored();
     void offScreenNoteComesBack_data();
     void offScreenNoteComesBack();
     void geometryRoundTrip_data();
@@ -162,6 +163,31 @@ void TestNoteWindow::loadKeepsTheStoredHeight()
     // Hidden windows run the same sequence.
     QCOMPARE(f.slot(7).FusenSkipResize, qint16(0));
     QCOMPARE(f.slot(7).FusenWidth, 4000);
+}
+
+void TestNoteWindow::damagedValuesLoadAsStored()
+{
+    // Values no dialog would store: the note still loads, and the record
+    // keeps them.
+    NoteFixture f;
+    FusenRecord &r = f.records[4];
+    r = noteInUse(QStringLiteral("壊れた\0値"));
+    r.FusenFontName = QString(FusenFontNameWidth, QChar(u'\0'));
+    r.FusenFontSize = -3;
+    r.FusenForeColor = 0x800000FF;
+    r.FusenBackColor = 0xFFFFFFFF;
+    r.FusenWidth = 0;
+    r.FusenHeight = -600;
+    f.startWith();
+    NoteWindow *w = f.window(4);
+    QVERIFY(w->isVisible());
+    QVERIFY(w->width() >= 1 && w->height() >= 1);
+    QVERIFY(w->label()->font().pointSize() > 0);
+    QCOMPARE(f.record(4).FusenWidth, 0);
+    QCOMPARE(f.record(4).FusenHeight, -600);
+    QCOMPARE(f.record(4).FusenFontSize, qint16(-3));
+    QVERIFY(w->label()->text().startsWith(QStringLiteral("壊れた 値")));
+    QVERIFY(!w->grab().isNull());
 }
 
 void TestNoteWindow::offScreenNoteComesBack_data()
