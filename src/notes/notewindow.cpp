@@ -1,17 +1,14 @@
 #include "notes/notewindow.h"
 
-#include "notes/noteeditor.h"
-#include "notes/notemenu.h"
 #include "platform/colors.h"
 #include "platform/fixedtext.h"
 #include "platform/twips.h"
 #include "tray/app.h"
 
-#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScreen>
 
 #include <algorithm>
@@ -21,9 +18,6 @@ namespace {
 
 // The thin border is one pixel on every side; the client area lies inside.
 constexpr int BorderPx = 1;
-// Smallest outer size a sizing drag makes, in pixels, so the rectangle never
-// turns inside out; the minimum client test refuses it long before.
-constexpr int SmallestDragPx = 3;
 // The window system takes no bigger window than this.
 constexpr int LargestPx = 32767;
 
@@ -308,176 +302,12 @@ void NoteWindow::writeRecord()
     store.FusenIndex = current;
 }
 
-void NoteWindow::activateForPress()
-{
-    // A press on a note that is not active makes it current first, even
-    // where the window system activates it only later or not at all.
-    if (!isActiveWindow()) {
-        activateWindow();
-        GotFocus();
-    }
-    m_app.fusen().FusenIndex = m_slot;
-}
-
-bool NoteWindow::event(QEvent *event)
-{
-    switch (event->type()) {
-    case QEvent::WindowActivate:
-        m_app.fusen().FusenIndex = m_slot;
-        if (!m_focusApplied)
-            GotFocus();
-        break;
-    case QEvent::WindowDeactivate: LostFocus(); break;
-    default: break;
-    }
-    return QWidget::event(event);
-}
-
-void NoteWindow::closeEvent(QCloseEvent *event)
-{
-    // A note leaves the desktop only by being peeled off.
-    if (event->spontaneous())
-        event->ignore();
-}
-
 void NoteWindow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), m_backColor);
     painter.setPen(m_backColor.darker(220));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
-}
-
-// The text: moves the note, opens its menu or its editor.
-bool NoteWindow::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched != m_label)
-        return QWidget::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::MouseMove: {
-        auto *e = static_cast<QMouseEvent *>(event);
-        if (m_drag == Drag::Move)
-            dragTo(e->globalPosition());
-        else if (m_drag == Drag::None)
-            setCursorShape(CursorDefault);
-        return true;
-    }
-    case QEvent::MouseButtonPress: textPressed(static_cast<QMouseEvent *>(event)); return true;
-    case QEvent::MouseButtonRelease: {
-        auto *e = static_cast<QMouseEvent *>(event);
-        if (e->button() == Qt::LeftButton && m_drag == Drag::Move)
-            endDrag();
-        return true;
-    }
-    case QEvent::MouseButtonDblClick: {
-        auto *e = static_cast<QMouseEvent *>(event);
-        if (e->button() == Qt::LeftButton)
-            edit();
-        else if (e->button() == Qt::RightButton)
-            popupMenu();
-        return true;
-    }
-    default: return QWidget::eventFilter(watched, event);
-    }
-}
-
-void NoteWindow::textPressed(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton) {
-        activateForPress();
-        startDrag(Drag::Move, event->globalPosition());
-    } else if (event->button() == Qt::RightButton) {
-        popupMenu();
-    }
-}
-
-// The strips around the text: size the note, open its menu or its editor.
-void NoteWindow::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::RightButton) {
-        popupMenu();
-        return;
-    }
-    if (event->button() != Qt::LeftButton)
-        return;
-    activateForPress();
-    const QPoint p = clientTwipsAt(event->position().toPoint());
-    const QSize client = clientTwips();
-    const HitCode code = sizingHitCode(p.x(), p.y(), client.width(), client.height());
-    startDrag(Drag::Size, event->globalPosition(), edgesOf(code));
-}
-
-void NoteWindow::mouseMoveEvent(QMouseEvent *event)
-{
-    if (m_drag == Drag::Size) {
-        dragTo(event->globalPosition());
-        return;
-    }
-    if (m_drag != Drag::None)
-        return;
-    const QPoint p = clientTwipsAt(event->position().toPoint());
-    const QSize client = clientTwips();
-    setCursorShape(sizingCursor(p.x(), p.y(), client.width(), client.height()));
-}
-
-void NoteWindow::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && m_drag == Drag::Size)
-        endDrag();
-}
-
-void NoteWindow::mouseDoubleClickEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton)
-        edit();
-    else if (event->button() == Qt::RightButton)
-        popupMenu();
-}
-
-void NoteWindow::popupMenu()
-{
-    activateForPress();
-    FusenPopupMenu(m_app);
-}
-
-void NoteWindow::edit()
-{
-    FusenEdit(m_app, m_slot);
-}
-
-// Moving and sizing follow the mouse here until the button is released.
-// The window system's own loops would take the mouse away without telling
-// us when the button goes up, and they are missing where no window manager
-// runs; tracking the mouse ourselves stores the place and size at the
-// moment of release everywhere.
-void NoteWindow::startDrag(Drag kind, const QPointF &globalPos, Qt::Edges edges)
-{
-    m_drag = kind;
-    m_dragEdges = edges;
-    m_pressGlobal = globalPos.toPoint();
-    m_dragStart = QRect(pos(), size());
-}
-
-void NoteWindow::dragTo(const QPointF &globalPos)
-{
-    const QPoint d = globalPos.toPoint() - m_pressGlobal;
-    if (m_drag == Drag::Move)
-        move(m_dragStart.topLeft() + d);
-    else if (m_drag == Drag::Size)
-        applyGeometry(sizedRect(m_dragStart, m_dragEdges, d.x(), d.y(), SmallestDragPx));
-}
-
-void NoteWindow::endDrag()
-{
-    const Drag kind = m_drag;
-    m_drag = Drag::None;
-    if (kind == Drag::Move) {
-        m_app.fusen().FusenIndex = m_slot;
-        storePosition();
-        writeRecord();
-    } else if (kind == Drag::Size) {
-        setCursorShape(CursorDefault);
-    }
 }
 
 } // namespace petaro
