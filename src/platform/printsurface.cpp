@@ -1,6 +1,7 @@
 #include "platform/printsurface.h"
 
 #include <QFontMetricsF>
+#include <QPdfWriter>
 #include <QPrinter>
 
 namespace petaro {
@@ -50,7 +51,19 @@ QString PrinterSurface::defaultFace()
 
 PrinterSurface::PrinterSurface(QPrinter &printer)
     : m_printer(printer)
+    , m_device(&printer)
+    , m_dpi(printer.resolution())
 {
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        m_pdf = std::make_unique<QPdfWriter>(&m_pdfBytes);
+        m_pdf->setResolution(printer.resolution());
+        m_pdf->setPageLayout(printer.pageLayout());
+        m_pdf->setTitle(printer.docName());
+        m_pdf->setCreator(printer.creator());
+        m_file.setFileName(printer.outputFileName());
+        m_device = m_pdf.get();
+        m_dpi = m_pdf->resolution();
+    }
     setFontName(defaultFace());
 }
 
@@ -58,56 +71,72 @@ PrinterSurface::~PrinterSurface()
 {
     // A job left unfinished is not sent.
     if (m_painter.isActive()) {
-        m_printer.abort();
+        if (!m_pdf)
+            m_printer.abort();
         m_painter.end();
     }
 }
 
 bool PrinterSurface::begin()
 {
-    if (!m_painter.begin(&m_printer))
+    if (m_pdf) {
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        m_pdfBytes.open(QIODevice::WriteOnly);
+    }
+    if (!m_painter.begin(m_device))
         return false;
     m_painter.setPen(Qt::black);
     m_painter.setFont(m_font);
     return true;
 }
 
+bool PrinterSurface::writeFile()
+{
+    const QByteArray &bytes = m_pdfBytes.data();
+    const bool written = m_file.write(bytes) == bytes.size() && m_file.flush();
+    m_file.close();
+    return written && m_file.error() == QFileDevice::NoError;
+}
+
 double PrinterSurface::toDevice(double tw) const
 {
-    return tw * m_printer.resolution() / 1440.0;
+    return tw * m_dpi / 1440.0;
 }
 
 double PrinterSurface::toTwips(double px) const
 {
-    return px * 1440.0 / m_printer.resolution();
+    return px * 1440.0 / m_dpi;
 }
 
 double PrinterSurface::ScaleWidth() const
 {
-    return toTwips(m_printer.width());
+    return toTwips(m_device->width());
 }
 
 double PrinterSurface::ScaleHeight() const
 {
-    return toTwips(m_printer.height());
+    return toTwips(m_device->height());
 }
 
 double PrinterSurface::TextWidth(const QString &text) const
 {
-    return toTwips(QFontMetricsF(m_font, &m_printer).horizontalAdvance(text));
+    return toTwips(QFontMetricsF(m_font, m_device).horizontalAdvance(text));
 }
 
 double PrinterSurface::lineHeight() const
 {
-    return toTwips(QFontMetricsF(m_font, &m_printer).lineSpacing());
+    return toTwips(QFontMetricsF(m_font, m_device).lineSpacing());
 }
 
 bool PrinterSurface::EndDoc()
 {
     if (!m_painter.isActive())
         return false;
-    const bool ended = m_painter.end();
-    return ended && !m_failed && m_printer.printerState() != QPrinter::Error;
+    const bool ended = m_painter.end() && !m_failed;
+    if (m_pdf)
+        return writeFile() && ended;
+    return ended && m_printer.printerState() != QPrinter::Error;
 }
 
 void PrinterSurface::drawText(double x, double y, const QString &text)
@@ -116,15 +145,15 @@ void PrinterSurface::drawText(double x, double y, const QString &text)
         m_failed = true;
         return;
     }
-    const double ascent = QFontMetricsF(m_font, &m_printer).ascent();
+    const double ascent = QFontMetricsF(m_font, m_device).ascent();
     m_painter.drawText(QPointF(toDevice(x), toDevice(y) + ascent), text);
-    if (m_printer.printerState() == QPrinter::Error)
+    if (!m_pdf && m_printer.printerState() == QPrinter::Error)
         m_failed = true;
 }
 
 void PrinterSurface::startPage()
 {
-    if (!m_painter.isActive() || !m_printer.newPage())
+    if (!m_painter.isActive() || !m_device->newPage())
         m_failed = true;
 }
 

@@ -1,9 +1,15 @@
 #pragma once
 
+#include <QBuffer>
+#include <QFile>
 #include <QFont>
 #include <QPainter>
 #include <QString>
 
+#include <memory>
+
+class QPagedPaintDevice;
+class QPdfWriter;
 class QPrinter;
 
 namespace petaro {
@@ -59,7 +65,9 @@ private:
     double m_y = 0;
 };
 
-// A surface on a printer (or a PDF file) through QPainter.
+// A surface on a printer, or on a PDF file, through QPainter. A PDF file is
+// drawn in memory and written at the end with every write checked, so a
+// full disk is reported rather than leaving a broken file behind.
 class PrinterSurface final : public PrintSurface
 {
 public:
@@ -69,7 +77,7 @@ public:
     explicit PrinterSurface(QPrinter &printer);
     ~PrinterSurface() override;
 
-    // Opens the printer. False when it cannot be opened.
+    // Opens the printer or the file. False when it cannot be opened.
     bool begin();
 
     double ScaleWidth() const override;
@@ -86,8 +94,14 @@ protected:
 private:
     double toDevice(double tw) const;
     double toTwips(double px) const;
+    bool writeFile();
 
     QPrinter &m_printer;
+    QBuffer m_pdfBytes;
+    std::unique_ptr<QPdfWriter> m_pdf;
+    QFile m_file;
+    QPagedPaintDevice *m_device;
+    int m_dpi;
     QPainter m_painter;
     QFont m_font;
     bool m_failed = false;

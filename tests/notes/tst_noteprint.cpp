@@ -7,6 +7,7 @@
 #include "platform/random.h"
 #include "tray/app.h"
 
+#include <QDir>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -130,7 +131,7 @@ struct PrintRun
     // Prints `note` as note 3 and gives the PDF file's path.
     QString print(const FusenRecord &note, bool accept, const QString &file)
     {
-        const QString pdf = dir.filePath(file);
+        const QString pdf = QDir::isAbsolutePath(file) ? file : dir.filePath(file);
         dialogs.printerAnswers = { accept };
         dialogs.setUpPrinter = [pdf](QPrinter *printer) {
             printer->setOutputFormat(QPrinter::PdfFormat);
@@ -358,6 +359,10 @@ void TestNotePrint::printerFailures_data()
     QTest::newRow("printer that cannot be opened is reported")
         << true << QStringLiteral("missing/folder/note.pdf")
         << QStringLiteral("印刷を始められませんでした。");
+    // A file whose every write fails, as on a full disk.
+    QTest::newRow("file that cannot be written is reported")
+        << true << QStringLiteral("/dev/full")
+        << QStringLiteral("印刷の途中でエラーが起きました。");
 }
 
 void TestNotePrint::printerFailures()
@@ -366,18 +371,22 @@ void TestNotePrint::printerFailures()
     QFETCH(QString, output);
     QFETCH(QString, message);
 
+    if (output.startsWith(QLatin1String("/dev/")) && !QFile::exists(output))
+        QSKIP("this system has no such device");
+
     PrintRun run;
     const QString pdf = run.print(noteWith(QStringLiteral("abc")), accept, output);
     const QStringList &asked = run.dialogs.asked;
 
-    QVERIFY(!QFile::exists(pdf));
+    if (!output.startsWith(QLatin1String("/dev/")))
+        QVERIFY(!QFile::exists(pdf));
     QCOMPARE(asked.first(), QStringLiteral("printer"));
     if (message.isEmpty()) {
         QCOMPARE(asked.size(), 1);
     } else {
         QCOMPARE(asked.size(), 3);
         QVERIFY2(asked.at(2).startsWith(message), qPrintable(asked.at(2)));
-        QVERIFY(asked.at(2).contains(QStringLiteral("note.pdf")));
+        QVERIFY(asked.at(2).contains(QDir::toNativeSeparators(pdf)));
     }
 }
 
