@@ -48,13 +48,8 @@ FormJanken::FormJanken(Pet &pet)
     m_pict = new SaruPictureBox(m_app.programDir(), this);
     placeTw(m_pict, 120, 240, 975, 975);
 
-    m_message = new QLabel(this);
-    m_message->setObjectName(QStringLiteral("lablMsg"));
-    m_message->setFrameStyle(QFrame::Box | QFrame::Plain);
-    m_message->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_message->setWordWrap(true);
-    setBackground(m_message, 0x00FFFFFF);
-    placeTw(m_message, 1200, 240, 2295, 975);
+    m_message
+        = addMessageLabel(this, QStringLiteral("lablMsg"), 0x00FFFFFF, { 1200, 240, 2295, 975 });
 
     m_lastFocus = QGuiApplication::focusWindow();
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &FormJanken::focusWindowChanged);

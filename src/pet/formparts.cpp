@@ -4,6 +4,7 @@
 #include "platform/twips.h"
 
 #include <QFont>
+#include <QLabel>
 #include <QPalette>
 #include <QWidget>
 
@@ -37,6 +38,18 @@ void setBackground(QWidget *control, quint32 colour)
     palette.setColor(QPalette::Window, toQColor(colour));
     control->setPalette(palette);
     control->setAutoFillBackground(true);
+}
+
+QLabel *addMessageLabel(QWidget *parent, const QString &name, quint32 colour, const QRect &tw)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setFrameStyle(QFrame::Box | QFrame::Plain);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    label->setWordWrap(true);
+    setBackground(label, colour);
+    placeTw(label, tw);
+    return label;
 }
 
 QString labelText(const QString &caption)

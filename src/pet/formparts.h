@@ -3,6 +3,7 @@
 #include <QString>
 
 class QFont;
+class QLabel;
 class QRect;
 class QWidget;
 
@@ -20,6 +21,9 @@ void centreOnScreen(QWidget *window);
 QFont saruFont(double points);
 // Paints a control's background in a colour stored as 0x00BBGGRR.
 void setBackground(QWidget *control, quint32 colour);
+// A message label: a single-line border, the text centred at the top and
+// wrapped, on a background stored as 0x00BBGGRR.
+QLabel *addMessageLabel(QWidget *parent, const QString &name, quint32 colour, const QRect &tw);
 // A caption as a label shows it: the carriage returns become line breaks.
 QString labelText(const QString &caption);
 

@@ -89,14 +89,9 @@ FormSaru::FormSaru(Pet &pet)
     placeTw(m_ok, 1320, 1440, 975, 375);
     connect(m_ok, &QPushButton::clicked, this, &FormSaru::cmndOkClick);
 
-    m_message = new QLabel(client);
-    m_message->setObjectName(QStringLiteral("lablSarumsg"));
-    m_message->setFrameStyle(QFrame::Box | QFrame::Plain);
-    m_message->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_message->setWordWrap(true);
+    m_message = addMessageLabel(
+        client, QStringLiteral("lablSarumsg"), 0x00E0E0E0, { 1320, 120, 2415, 1095 });
     m_message->setFont(saruFont(11.25));
-    setBackground(m_message, 0x00E0E0E0);
-    placeTw(m_message, 1320, 120, 2415, 1095);
 
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("TimeSaru"));
