@@ -99,7 +99,6 @@ void NoteWindow::Load()
 void NoteWindow::GotFocus()
 {
     m_app.fusen().FusenIndex = m_slot;
-    m_focusApplied = true;
     setCursorShape(CursorDefault);
     const FusenSlot &s = m_app.fusen().slot(m_slot);
     move(twips::toPixels(QPoint(s.FusenLeft, s.FusenTop)));
@@ -118,7 +117,6 @@ void NoteWindow::showStoredText()
 void NoteWindow::LostFocus()
 {
     m_app.fusen().FusenIndex = m_slot;
-    m_focusApplied = false;
 }
 
 void NoteWindow::redrawFromSlot()
@@ -133,8 +131,9 @@ void NoteWindow::showAndActivate()
     show();
     raise();
     activateWindow();
-    if (!m_focusApplied)
-        GotFocus();
+    // Applied now, whenever (and whether) the activation arrives; applying
+    // it again then changes nothing.
+    GotFocus();
 }
 
 void NoteWindow::showNew()

@@ -102,7 +102,6 @@ private:
     QLabel *m_label = nullptr;
     QColor m_backColor;
     CursorShape m_cursorShape = CursorDefault;
-    bool m_focusApplied = false;
 
     QList<QSize> m_requestedSizes; // our own sizes the window system may still report
     QSize m_handledSize;

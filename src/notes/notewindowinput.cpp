@@ -34,9 +34,13 @@ bool NoteWindow::event(QEvent *event)
 {
     switch (event->type()) {
     case QEvent::WindowActivate:
-        m_app.fusen().FusenIndex = m_slot;
-        if (!m_focusApplied)
+        // An activation that arrives while the mouse moves or sizes the note
+        // must not put it back at its stored place; the press made the note
+        // current already.
+        if (m_drag == Drag::None)
             GotFocus();
+        else
+            m_app.fusen().FusenIndex = m_slot;
         break;
     case QEvent::WindowDeactivate: LostFocus(); break;
     default: break;

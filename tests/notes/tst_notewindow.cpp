@@ -52,6 +52,7 @@ private slots:
     void gotFocusReappliesTheSlot();
     void gotFocusWithoutSizeChangeWritesNothing();
     void lostFocusMakesItsSlotCurrent();
+    void showAndActivateAppliesEveryTime();
     void redrawFromSlot();
 
     void cursorTable_data();
@@ -339,6 +340,18 @@ void TestNoteWindow::lostFocusMakesItsSlotCurrent()
     QEvent out(QEvent::WindowDeactivate);
     QApplication::sendEvent(f.window(2), &out);
     QCOMPARE(f.store().FusenIndex, 2);
+}
+
+void TestNoteWindow::showAndActivateAppliesEveryTime()
+{
+    // Where the window system never reports the activation (the editor took
+    // it at once), the next showing still brings the slot's new text.
+    NoteFixture f;
+    NoteWindow *w = f.startWithNote(2, Shopping);
+    w->showAndActivate();
+    f.slot(2).FusenText = fixedText(QStringLiteral("committed"), FusenTextWidth);
+    w->showAndActivate();
+    QCOMPARE(w->label()->text(), QStringLiteral("committed"));
 }
 
 void TestNoteWindow::redrawFromSlot()
