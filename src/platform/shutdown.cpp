@@ -64,11 +64,14 @@ void onSignal(int)
 void installSignalQuit(QGuiApplication &application, std::function<void()> quit)
 {
     if (g_signalFds[0] < 0) {
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalFds) != 0)
+        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalFds) != 0)
             return;
-        // A full pipe must never block the handler; one byte is enough.
-        ::fcntl(g_signalFds[0], F_SETFL, ::fcntl(g_signalFds[0], F_GETFL) | O_NONBLOCK);
-        ::fcntl(g_signalFds[1], F_SETFL, ::fcntl(g_signalFds[1], F_GETFL) | O_NONBLOCK);
+        // A full pair must never block the handler (one byte is enough), and
+        // programs started from here do not inherit it.
+        for (const int fd : g_signalFds) {
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        }
     }
     auto *notifier = new QSocketNotifier(g_signalFds[1], QSocketNotifier::Read, &application);
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [quit = std::move(quit)] {

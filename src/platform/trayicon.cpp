@@ -15,7 +15,10 @@
 namespace petaro {
 namespace {
 
+// How often to look for a tray: often while there is none, seldom once
+// the icon sits in one (only to notice that it went away).
 constexpr int kPollMs = 1000;
+constexpr int kTrayPollMs = 5000;
 constexpr int kLauncherSize = 40;
 constexpr int kLauncherIcon = 32;
 constexpr int kLauncherMargin = 8;
@@ -190,8 +193,10 @@ void TrayIcon::poll()
         m_missingMs = 0;
         if (!inTray())
             showInTray();
+        m_poll.setInterval(kTrayPollMs);
         return;
     }
+    m_poll.setInterval(kPollMs);
     // The tray is gone (or never came): after the wait, the launcher.
     if (m_tray && m_tray->isVisible())
         m_tray->hide();
