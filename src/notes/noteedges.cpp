@@ -17,24 +17,6 @@ Bands bandsAt(int x, int y, int w, int h)
 
 } // namespace
 
-CursorShape sizingCursor(int x, int y, int w, int h)
-{
-    const Bands b = bandsAt(x, y, w, h);
-    if (b.right && b.bottom)
-        return CursorSizeNWSE;
-    if (b.right && b.top)
-        return CursorSizeNESW;
-    if (b.right)
-        return CursorSizeWE;
-    if (b.left && b.bottom)
-        return CursorSizeNESW;
-    if (b.left && b.top)
-        return CursorSizeNWSE;
-    if (b.left)
-        return CursorSizeWE;
-    return CursorSizeNS;
-}
-
 HitCode sizingHitCode(int x, int y, int w, int h)
 {
     const Bands b = bandsAt(x, y, w, h);
@@ -53,6 +35,23 @@ HitCode sizingHitCode(int x, int y, int w, int h)
     if (b.top)
         return HitTop;
     return HitBottom;
+}
+
+// The cursor names the edge or corner a press there would size; the top
+// and bottom bands share one.
+CursorShape sizingCursor(int x, int y, int w, int h)
+{
+    switch (sizingHitCode(x, y, w, h)) {
+    case HitBottomRight:
+    case HitTopLeft: return CursorSizeNWSE;
+    case HitTopRight:
+    case HitBottomLeft: return CursorSizeNESW;
+    case HitRight:
+    case HitLeft: return CursorSizeWE;
+    case HitTop:
+    case HitBottom: return CursorSizeNS;
+    }
+    return CursorSizeNS;
 }
 
 Qt::Edges edgesOf(HitCode code)

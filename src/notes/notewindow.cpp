@@ -85,11 +85,7 @@ NoteWindow::NoteWindow(App &app, int slot)
 void NoteWindow::Load()
 {
     const FusenSlot &s = m_app.fusen().slot(m_slot);
-    move(twips::toPixels(QPoint(s.FusenLeft, s.FusenTop)));
-    applyFont(true);
-    applyColors();
-    setOuterWidth(s.FusenWidth);
-    setOuterHeight(s.FusenHeight);
+    applySlot(true);
     rescueIfOffScreen();
     m_label->setText(shownText(s.FusenText));
     setVisible(s.FusenInUse == -1);
@@ -100,13 +96,20 @@ void NoteWindow::GotFocus()
 {
     m_app.fusen().FusenIndex = m_slot;
     setCursorShape(CursorDefault);
+    applySlot(false);
+    showStoredText();
+}
+
+// Place, look and size from the slot, the width before the height. Each
+// size change runs Resize.
+void NoteWindow::applySlot(bool withEffects)
+{
     const FusenSlot &s = m_app.fusen().slot(m_slot);
     move(twips::toPixels(QPoint(s.FusenLeft, s.FusenTop)));
-    applyFont(false);
+    applyFont(withEffects);
     applyColors();
     setOuterWidth(s.FusenWidth);
     setOuterHeight(s.FusenHeight);
-    showStoredText();
 }
 
 void NoteWindow::showStoredText()

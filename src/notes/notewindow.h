@@ -69,6 +69,7 @@ protected:
 private:
     enum class Drag { None, Move, Size };
 
+    void applySlot(bool withEffects);
     void applyFont(bool withEffects);
     void applyColors();
     void setCursorShape(CursorShape shape);
