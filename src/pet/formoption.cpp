@@ -157,6 +157,7 @@ void FormOption::Load()
     m_word->setEditText(s.SaruWord);
     m_friend->setEditText(s.SaruFriend);
     m_waza->setEditText(s.SaruWaza);
+    m_loadedTexts = { s.SaruWord, s.SaruFriend, s.SaruWaza };
     (s.SaruOn == -1 ? m_on : m_off)->setChecked(true);
     (s.SaruVoice == -1 ? m_koeOn : m_koeOff)->setChecked(true);
     m_fun->setEditText(numberText(s.SaruMinutes));
@@ -177,12 +178,15 @@ void FormOption::cmndOkClick()
         QComboBox *box;
         const char16_t *caption;
     } fields[] = { { m_word, u"好きな言葉" }, { m_friend, u"お友達" }, { m_waza, u"技" } };
-    for (const auto &field : fields) {
-        const QString problem
-            = fieldProblem(QString::fromUtf16(field.caption), field.box->currentText());
+    for (size_t i = 0; i < std::size(fields); ++i) {
+        const QString text = fields[i].box->currentText();
+        // Text left as loaded goes back as it came, whatever it holds.
+        if (text == m_loadedTexts.value(qsizetype(i)))
+            continue;
+        const QString problem = fieldProblem(QString::fromUtf16(fields[i].caption), text);
         if (!problem.isEmpty()) {
             m_app.dialogs().inform(this, kTitle, problem);
-            field.box->setFocus();
+            fields[i].box->setFocus();
             return;
         }
     }

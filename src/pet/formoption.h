@@ -43,6 +43,8 @@ private:
     QRadioButton *m_off = nullptr;
     QRadioButton *m_koeOn = nullptr;
     QRadioButton *m_koeOff = nullptr;
+    // The word, friend and trick as Load showed them.
+    QStringList m_loadedTexts;
 };
 
 } // namespace petaro

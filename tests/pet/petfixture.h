@@ -67,11 +67,12 @@ struct PetFixture
 
     QString path(const QString &name) const { return QDir(dir.path()).filePath(name); }
 
-    void writePet(const SaruRecord &rec)
+    void writePet(const SaruRecord &rec) { writePetBytes(encodeSaruRecord(rec)); }
+    void writePetBytes(const QByteArray &bytes)
     {
         QFile f(path(QStringLiteral("Saru.ini")));
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(encodeSaruRecord(rec));
+        f.write(bytes);
     }
 
     void start()

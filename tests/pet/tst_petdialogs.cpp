@@ -67,6 +67,7 @@ private slots:
     void closeReadsTheMinutesStrictly();
     void textsMustFitTheirField_data();
     void textsMustFitTheirField();
+    void damagedTextLeftAsLoadedIsKept();
     void showingTheOptionsAgainBringsTheSameDialog();
     void statsWindowMadeHiddenShowsTheOldMeters();
     void statsWindowMadeByPropertyShowsTheCurrentMeters();
@@ -284,6 +285,23 @@ void TestPetDialogs::textsMustFitTheirField()
     QCOMPARE(f.petBytes(), before);
     QVERIFY(f.dialog);
     QVERIFY(f.dialog->isVisible());
+}
+
+void TestPetDialogs::damagedTextLeftAsLoadedIsKept()
+{
+    OptionsFixture f;
+    QByteArray bytes = encodeSaruRecord(defaultPet());
+    bytes[0] = char(0x82);
+    bytes[1] = char(0xFF); // no such character
+    f.writePetBytes(bytes);
+    f.start();
+    f.pet().showOptions();
+    f.dialog = f.pet().optionsWindow();
+    QVERIFY(f.combo("combWord")->currentText().startsWith(QChar(0xFFFD)));
+
+    f.close();
+    QVERIFY(f.dialogs.asked.isEmpty());
+    QCOMPARE(f.petBytes().left(30), bytes.left(30));
 }
 
 void TestPetDialogs::showingTheOptionsAgainBringsTheSameDialog()
