@@ -112,6 +112,9 @@ void EditorWindow::buildMenus()
 {
     auto *bar = new QMenuBar(this);
     bar->setObjectName(QStringLiteral("menuBar"));
+    // In the window, where its two commands sit beside the Edit menu, also
+    // on desktops that gather menus into a global bar.
+    bar->setNativeMenuBar(false);
 
     QAction *fusen = bar->addAction(QStringLiteral("ペタロ"));
     fusen->setObjectName(QStringLiteral("menuFusen"));
