@@ -126,7 +126,8 @@ QMenu *TrayHost::menuMain()
 void TrayHost::timeSaruTimer()
 {
     const QWidget *active = QApplication::activeWindow();
-    if (SaruVisitDue(m_app.saru(), active ? active->objectName() : QString()))
+    const bool modalOpen = QApplication::activeModalWidget() != nullptr;
+    if (SaruVisitDue(m_app.saru(), active ? active->objectName() : QString(), modalOpen))
         SaruAppear();
 }
 

@@ -21,11 +21,11 @@ bool holdsPetBack(const QString &activeWindowName)
         || activeWindowName == u"formJanken" || activeWindowName == u"formSaruproperty";
 }
 
-bool SaruVisitDue(SaruState &state, const QString &activeWindowName)
+bool SaruVisitDue(SaruState &state, const QString &activeWindowName, bool modalOpen)
 {
     if (state.SaruOn == -1)
         state.SaruTick = saturatingAdd16(state.SaruTick, 1);
-    if (holdsPetBack(activeWindowName))
+    if (modalOpen || holdsPetBack(activeWindowName))
         return false;
     return state.SaruMinutes < state.SaruTick;
 }

@@ -20,10 +20,12 @@ Q_DECLARE_METATYPE(petaro::TrayAction)
 namespace {
 
 // A shown top-level window with the given design name, made active.
-std::unique_ptr<QWidget> activeWindowNamed(const QString &name)
+std::unique_ptr<QWidget> activeWindowNamed(const QString &name, bool modal = false)
 {
     auto w = std::make_unique<QWidget>();
     w->setObjectName(name);
+    if (modal)
+        w->setWindowModality(Qt::ApplicationModal);
     w->resize(100, 60);
     w->show();
     w->activateWindow();
@@ -267,24 +269,27 @@ void TestTrayHost::visitCounts()
 void TestTrayHost::heldBackByActiveWindow_data()
 {
     QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("modal");
     QTest::addColumn<bool>("holdsBack");
-    QTest::newRow("note editor") << "formEdit" << true;
-    QTest::newRow("options") << "formOption" << true;
-    QTest::newRow("game") << "formJanken" << true;
-    QTest::newRow("stats") << "formSaruproperty" << true;
-    QTest::newRow("note window") << "formFusen" << false;
-    QTest::newRow("properties") << "formProperty" << false;
+    QTest::newRow("note editor") << "formEdit" << false << true;
+    QTest::newRow("options") << "formOption" << false << true;
+    QTest::newRow("game") << "formJanken" << false << true;
+    QTest::newRow("stats") << "formSaruproperty" << false << true;
+    QTest::newRow("note window") << "formFusen" << false << false;
+    QTest::newRow("modeless other") << "formProperty" << false << false;
+    QTest::newRow("modal dialog") << "formProperty" << true << true;
 }
 
 void TestTrayHost::heldBackByActiveWindow()
 {
     QFETCH(QString, name);
+    QFETCH(bool, modal);
     QFETCH(bool, holdsBack);
     TrayFixture f;
     f.saru().SaruOn = -1;
     f.saru().SaruMinutes = 1;
     QSignalSpy appeared(&f.tray(), &TrayHost::saruAppeared);
-    auto blocker = activeWindowNamed(name);
+    auto blocker = activeWindowNamed(name, modal);
     QCOMPARE(QApplication::activeWindow(), blocker.get());
 
     for (int i = 0; i < 4; ++i)
@@ -297,6 +302,7 @@ void TestTrayHost::heldBackByActiveWindow()
     // The count went on rising while the visit was held back.
     QCOMPARE(appeared.count(), 0);
     QCOMPARE(f.saru().SaruTick, qint16(4));
+    blocker.reset();
     auto other = activeWindowNamed(QStringLiteral("formFusen"));
     f.tray().timeSaruTimer();
     QCOMPARE(appeared.count(), 1);
