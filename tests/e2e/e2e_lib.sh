@@ -234,7 +234,6 @@ _e2e_end_all()
         wait "$pid" 2>/dev/null || true
     done
     E2E_PIDS=()
-E2E_RUNS=0
 }
 
 _e2e_save_artifacts()
