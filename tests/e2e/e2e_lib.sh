@@ -74,10 +74,10 @@
 #                             windows (notes, dialogs, the pet; not the
 #                             tray icon), one a line.
 #   e2e_find_window SECS XDOTOOL-SEARCH-ARGS...
-#                             Waits for `xdotool search ARGS` to find a
-#                             viewable window, e.g. `--name '^ペタロ$'` or
-#                             `--pid "$E2E_PID"`; sets E2E_WIN to the first
-#                             one, or fails the test.
+#                             Waits for `xdotool search --all ARGS` to find
+#                             a viewable window matching every condition,
+#                             e.g. `--pid "$E2E_PID" --name '^ペタロ$'`; sets
+#                             E2E_WIN to the first one, or fails the test.
 #   e2e_window_geometry WIN   Prints "X Y WIDTH HEIGHT" (screen pixels).
 #   e2e_window_title WIN      Prints the window's title.
 #
@@ -453,7 +453,7 @@ e2e_find_window()
     local args=("$@")
     _e2e_search() {
         local w
-        for w in $(xdotool search "${args[@]}" 2>/dev/null || true); do
+        for w in $(xdotool search --all "${args[@]}" 2>/dev/null || true); do
             if _e2e_viewable "$w"; then
                 E2E_WIN=$w
                 return 0
