@@ -49,6 +49,7 @@ struct Result
 {
     std::vector<double> readyMs;
     double rssMiB = 0;
+    double anonMiB = 0;
     double idleCpuPercent = 0;
     int windows = 0;
 };
@@ -108,12 +109,14 @@ std::pair<pid_t, double> startToReady(const Options &o, XWindows &x)
     return { pid, ms.count() };
 }
 
-double rssMiB(pid_t pid)
+// A line of /proc/<pid>/status in MiB: VmRSS (all resident pages), RssAnon
+// (the program's own; the rest are pages of the shared libraries).
+double statusMiB(pid_t pid, const std::string &field)
 {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
     std::string key;
     while (in >> key) {
-        if (key == "VmRSS:") {
+        if (key == field) {
             double kb = 0;
             in >> kb;
             return kb / 1024;
@@ -166,7 +169,8 @@ Result measure(const Options &o, const Case &c, XWindows &x)
     const pid_t pid = startToReady(o, x).first;
     std::this_thread::sleep_for(2s);
     r.windows = x.visibleTopLevels(pid);
-    r.rssMiB = rssMiB(pid);
+    r.rssMiB = statusMiB(pid, "VmRSS:");
+    r.anonMiB = statusMiB(pid, "RssAnon:");
     const double cpu0 = cpuNs(pid);
     const auto t0 = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(o.idleSeconds));
@@ -208,8 +212,8 @@ int main(int argc, char **argv)
         die(error);
 
     const Case cases[] = { { "no notes", 0 }, { "30 notes shown", 30 } };
-    std::printf("%-16s %-24s %-10s %-12s %s\n", "case", "ready ms: median (range)", "RSS MiB",
-        "idle CPU %", "windows");
+    std::printf("%-16s %-24s %-9s %-10s %-12s %s\n", "case", "ready ms: median (range)", "RSS MiB",
+        "anon MiB", "idle CPU %", "windows");
     for (const Case &c : cases) {
         Result r = measure(o, c, x);
         std::sort(r.readyMs.begin(), r.readyMs.end());
@@ -217,8 +221,8 @@ int main(int argc, char **argv)
         char ready[64];
         std::snprintf(
             ready, sizeof ready, "%.0f (%.0f-%.0f)", median, r.readyMs.front(), r.readyMs.back());
-        std::printf("%-16s %-24s %-10.1f %-12.3f %d\n", c.name, ready, r.rssMiB, r.idleCpuPercent,
-            r.windows);
+        std::printf("%-16s %-24s %-9.1f %-10.1f %-12.3f %d\n", c.name, ready, r.rssMiB, r.anonMiB,
+            r.idleCpuPercent, r.windows);
         std::fflush(stdout);
     }
     std::printf("runs: %d a case after one warm-up; idle CPU over %d s\n", o.runs, o.idleSeconds);
