@@ -38,9 +38,9 @@ phase "end-to-end tests (build-test/)"
 (cd build-test && ctest --output-on-failure --no-tests=error -L e2e) ||
     failed+=("end-to-end tests")
 
-# The sanitizer build compiles about 1.5 times slower and its tests run about
-# twice as long.
-estimate=$((debug_build * 3 / 2 + unit_tests * 2 + 10))
+# The sanitizer build takes about 1.2 times as long as the Debug one, and its
+# tests two to three times as long.
+estimate=$((debug_build * 6 / 5 + unit_tests * 3 + 15))
 if ((SECONDS + estimate > budget)); then
     phase "ASan+UBSan pass left out: about ${estimate} s more would pass the ${budget} s budget"
 else
