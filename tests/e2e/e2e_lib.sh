@@ -95,7 +95,7 @@
 #                             works (xdotool maps the characters onto spare
 #                             keys); a newline in TEXT is typed as Return.
 #   e2e_key KEY...            Presses keys by X name: Return, Escape,
-#                             ctrl+a, alt+F4, ...
+#                             ctrl+a, Tab, ...
 #
 # Pictures and files
 #   e2e_screenshot NAME       Saves the screen to $E2E_ARTIFACTS/NAME.png
