@@ -45,8 +45,9 @@ if ((SECONDS + estimate > budget)); then
     phase "ASan+UBSan pass left out: about ${estimate} s more would pass the ${budget} s budget"
 else
     phase "ASan+UBSan build (build-asan/)"
+    # Line tables (-g1) are all the sanitizer reports need, and build faster.
     cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPETARO_SANITIZE=ON \
-        -DPETARO_BENCH=OFF
+        -DPETARO_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG=-g1
     ninja -C build-asan -j2
     phase "tests under ASan+UBSan (build-asan/)"
     # Qt keeps some allocations until exit on purpose; leak reports would be
