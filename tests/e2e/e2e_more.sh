@@ -1,0 +1,155 @@
+# shellcheck shell=bash
+# More steps for the end-to-end tests, on top of e2e_lib.sh (source that
+# first).
+#
+#   e2e_pointer_to X Y        Moves the pointer there and waits until it is
+#                             there. (`xdotool mousemove --sync` to the place
+#                             the pointer already has waits about 15 s for a
+#                             motion that never comes.)
+#   e2e_click X Y [BUTTON]    Moves the pointer there and clicks once.
+#   e2e_new_window SECS BEFORE WHAT
+#                             Waits for a visible window of $E2E_PID that is
+#                             not in BEFORE (ids, one a line, as e2e_windows
+#                             prints them): a menu or window just opened.
+#                             Sets E2E_NEW_WIN, or fails the test with WHAT.
+#   e2e_window_closed WIN     Succeeds once WIN is no longer viewable.
+#   e2e_tray_menu KEY...      Opens the tray menu with a right-click on the
+#                             icon and chooses with the keys; the menu skips
+#                             its separators, so `Down Down Return` chooses
+#                             the second item and `Up Return` the last. Two
+#                             right-clicks closer than the double-click time
+#                             are a right double-click, which does nothing, so
+#                             a second menu waits until that time has passed.
+#   e2e_map_keys TEXT         Gives every character of TEXT that the keyboard
+#                             map lacks a key of its own (on a keycode that
+#                             has none), so that e2e_type types it as it is.
+#                             Without it xdotool binds such a character to a
+#                             spare key for a moment and unbinds it at once;
+#                             a program that reads the key map a little late
+#                             (under load) sees nothing there and loses the
+#                             character.
+#   e2e_dark_share WIN        Prints the share, 0 to 1, of dark pixels
+#                             (text) inside WIN, two pixels in from its edge.
+#   e2e_window_picture WIN    Prints a signature of WIN's pixels on the
+#                             screen; equal signatures, equal pictures.
+
+e2e_pointer_to()
+{
+    local x=$1 y=$2 at
+    at=$(xdotool getmouselocation | awk '{ print $1, $2 }')
+    [[ $at == "x:$x y:$y" ]] || xdotool mousemove --sync "$x" "$y"
+}
+
+e2e_click()
+{
+    e2e_pointer_to "$1" "$2"
+    xdotool click "${3:-1}"
+}
+
+e2e_new_window()
+{
+    local secs=$1 before=$2 what=$3
+    _e2e_one_new()
+    {
+        local w
+        E2E_NEW_WIN=
+        for w in $(e2e_windows); do
+            if ! grep -qx "$w" <<<"$before"; then
+                E2E_NEW_WIN=$w
+                return 0
+            fi
+        done
+        return 1
+    }
+    e2e_expect_within "$secs" "$what" _e2e_one_new
+}
+
+e2e_window_closed() { ! _e2e_viewable "$1"; }
+
+E2E_TRAY_MENU_NS=0
+
+_e2e_double_click_time_passed() { (($(date +%s%N) - E2E_TRAY_MENU_NS > 800000000)); }
+
+e2e_tray_menu()
+{
+    local before g
+    e2e_wait_tray_icon
+    e2e_wait_for 2 _e2e_double_click_time_passed
+    before=$(e2e_windows)
+    read -r -a g <<<"$(e2e_window_geometry "$E2E_TRAY_WIN")"
+    e2e_click $((g[0] + g[2] / 2)) $((g[1] + g[3] / 2)) 3
+    E2E_TRAY_MENU_NS=$(date +%s%N)
+    e2e_new_window 10 "$before" "the tray menu opens"
+    e2e_key "$@"
+    e2e_expect_within 10 "the tray menu closes" e2e_window_closed "$E2E_NEW_WIN"
+}
+
+e2e_map_keys()
+{
+    python3 - "$1" <<'PYTHON' || e2e_fail "cannot map keys for '$1'"
+import ctypes
+import sys
+
+x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XDisplayKeycodes.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
+x11.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
+x11.XGetKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int, ctypes.POINTER(ctypes.c_int)]
+x11.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+display = x11.XOpenDisplay(None)
+if not display:
+    sys.exit("no X display")
+low, high = ctypes.c_int(), ctypes.c_int()
+x11.XDisplayKeycodes(display, ctypes.byref(low), ctypes.byref(high))
+count = high.value - low.value + 1
+per = ctypes.c_int()
+table = x11.XGetKeyboardMapping(display, low.value, count, ctypes.byref(per))
+mapped, free = set(), []
+for i in range(count):
+    row = [table[i * per.value + j] for j in range(per.value)]
+    mapped.update(row)
+    if not any(row):
+        free.append(low.value + i)
+
+
+def keysym(ch):
+    # Latin-1 characters are their own keysyms; the rest are Unicode keysyms.
+    cp = ord(ch)
+    return cp if 0x20 <= cp <= 0x7E or 0xA0 <= cp <= 0xFF else 0x1000000 + cp
+
+
+for ch in sorted(set(sys.argv[1]) - set("\n")):
+    sym = keysym(ch)
+    if sym in mapped:
+        continue
+    if not free:
+        sys.exit("no free keycode left")
+    x11.XChangeKeyboardMapping(display, free.pop(0), 1, (ctypes.c_ulong * 1)(sym), 1)
+    mapped.add(sym)
+x11.XSync(display, 0)
+x11.XCloseDisplay(display)
+PYTHON
+}
+
+# The screen's pixels inside WIN, INSET pixels in from its edge, through
+# convert's further ARGS.
+_e2e_window_pixels()
+{
+    local win=$1 inset=$2 g
+    shift 2
+    read -r -a g <<<"$(e2e_window_geometry "$win")"
+    import -display "$DISPLAY" -window root png:- |
+        convert png:- -crop "$((g[2] - 2 * inset))x$((g[3] - 2 * inset))+$((g[0] + inset))+$((g[1] + inset))" \
+            +repage "$@"
+}
+
+e2e_dark_share()
+{
+    _e2e_window_pixels "$1" 2 -colorspace Gray -threshold 50% -negate -format '%[fx:mean]' info:
+}
+
+e2e_window_picture() { _e2e_window_pixels "$1" 0 -format '%#' info:; }
