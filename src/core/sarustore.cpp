@@ -18,6 +18,21 @@ enum Offset {
     OVoice = 102,
 };
 
+// The nine stored variables, in their order, the texts held to their
+// fixed width. Both directions of the pet's transfer use it.
+void copyStored(const SaruRecord &from, SaruRecord &to)
+{
+    to.SaruWord = fixedText(from.SaruWord, SaruTextWidth);
+    to.SaruFriend = fixedText(from.SaruFriend, SaruTextWidth);
+    to.SaruWaza = fixedText(from.SaruWaza, SaruTextWidth);
+    to.SaruOn = from.SaruOn;
+    to.Genki = from.Genki;
+    to.Onaka = from.Onaka;
+    to.Situke = from.Situke;
+    to.SaruMinutes = from.SaruMinutes;
+    to.SaruVoice = from.SaruVoice;
+}
+
 } // namespace
 
 QByteArray encodeSaruRecord(const SaruRecord &r, const QByteArray &previous)
@@ -97,28 +112,12 @@ bool SaruStore::PutSaruRec(int n)
 
 void SaruStore::SaruRecToState(SaruState &s) const
 {
-    s.SaruWord = fixedText(SaruRec.SaruWord, SaruTextWidth);
-    s.SaruFriend = fixedText(SaruRec.SaruFriend, SaruTextWidth);
-    s.SaruWaza = fixedText(SaruRec.SaruWaza, SaruTextWidth);
-    s.SaruOn = SaruRec.SaruOn;
-    s.Genki = SaruRec.Genki;
-    s.Onaka = SaruRec.Onaka;
-    s.Situke = SaruRec.Situke;
-    s.SaruMinutes = SaruRec.SaruMinutes;
-    s.SaruVoice = SaruRec.SaruVoice;
+    copyStored(SaruRec, s);
 }
 
 void SaruStore::SaruStateToRec(const SaruState &s)
 {
-    SaruRec.SaruWord = fixedText(s.SaruWord, SaruTextWidth);
-    SaruRec.SaruFriend = fixedText(s.SaruFriend, SaruTextWidth);
-    SaruRec.SaruWaza = fixedText(s.SaruWaza, SaruTextWidth);
-    SaruRec.SaruOn = s.SaruOn;
-    SaruRec.Genki = s.Genki;
-    SaruRec.Onaka = s.Onaka;
-    SaruRec.Situke = s.Situke;
-    SaruRec.SaruMinutes = s.SaruMinutes;
-    SaruRec.SaruVoice = s.SaruVoice;
+    copyStored(s, SaruRec);
 }
 
 } // namespace petaro
