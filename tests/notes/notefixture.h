@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appstart.h"
 #include "core/fusenstore.h"
 #include "notes/notewindow.h"
 #include "platform/clock.h"
@@ -114,10 +115,9 @@ struct NoteFixture
 
     void start()
     {
-        app = std::make_unique<App>(
-            AppOptions { dir.path(), dir.path(), &clock, &random, &dialogs, false });
         QString error;
-        QVERIFY2(app->start(&error), qPrintable(error));
+        QVERIFY2(
+            test::startApp(app, dir.path(), clock, random, dialogs, &error), qPrintable(error));
     }
 
     // Lays out the file and starts on it.

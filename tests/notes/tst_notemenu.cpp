@@ -1,3 +1,4 @@
+#include "appstart.h"
 #include "core/fusenstore.h"
 #include "notes/notemenu.h"
 #include "notes/notewindow.h"
@@ -78,10 +79,8 @@ struct Fixture
     Fixture()
     {
         setShortPauseMs(0);
-        app = std::make_unique<App>(
-            AppOptions { dir.path(), dir.path(), &clock, &random, &dialogs, false });
         QString error;
-        if (!app->start(&error))
+        if (!test::startApp(app, dir.path(), clock, random, dialogs, &error))
             qFatal("start-up failed: %s", qPrintable(error));
         openNote(1, QStringLiteral("買い物\r\nmilk"));
     }

@@ -1,3 +1,4 @@
+#include "appstart.h"
 #include "core/fusenstore.h"
 #include "notes/noteprint.h"
 #include "platform/clock.h"
@@ -121,10 +122,8 @@ struct PrintRun
 
     PrintRun()
     {
-        app = std::make_unique<App>(
-            AppOptions { dir.path(), dir.path(), &clock, &random, &dialogs, false });
         QString error;
-        if (!app->start(&error))
+        if (!test::startApp(app, dir.path(), clock, random, dialogs, &error))
             qFatal("start-up failed: %s", qPrintable(error));
     }
 

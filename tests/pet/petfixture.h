@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appstart.h"
 #include "core/sarustore.h"
 #include "pet/formsaru.h"
 #include "pet/pet.h"
@@ -77,10 +78,9 @@ struct PetFixture
 
     void start()
     {
-        app = std::make_unique<App>(
-            AppOptions { dir.path(), dir.path(), &clock, &random, &dialogs, false });
         QString error;
-        QVERIFY2(app->start(&error), qPrintable(error));
+        QVERIFY2(
+            test::startApp(app, dir.path(), clock, random, dialogs, &error), qPrintable(error));
     }
 
     void startWith(const SaruRecord &rec)

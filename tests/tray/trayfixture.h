@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appstart.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/random.h"
@@ -31,10 +32,8 @@ struct TrayFixture
     {
         setShortPauseMs(0);
         setBeepHandler([this] { ++beeps; });
-        app = std::make_unique<App>(
-            AppOptions { dir.path(), dir.path(), &clock, &random, &dialogs, false });
         QString error;
-        if (!app->start(&error))
+        if (!test::startApp(app, dir.path(), clock, random, dialogs, &error))
             qFatal("start-up failed: %s", qPrintable(error));
         tray().setNewFusenHandler([this] { ++newFusenCalls; });
     }
