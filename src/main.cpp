@@ -1,7 +1,7 @@
+#include "app/app.h"
 #include "platform/displayserver.h"
 #include "platform/japanese.h"
 #include "platform/shutdown.h"
-#include "tray/app.h"
 
 #include <QApplication>
 #include <QMessageBox>

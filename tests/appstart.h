@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tray/app.h"
+#include "app/app.h"
 
 #include <QString>
 

@@ -1,11 +1,12 @@
 #include "notes/editorwindow.h"
 
 #include "core/fusenstore.h"
+#include "notes/noteapp.h"
 #include "notes/notewindow.h"
+#include "platform/dialogs.h"
 #include "platform/fixedtext.h"
 #include "platform/sjis.h"
 #include "platform/twips.h"
-#include "tray/app.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -64,7 +65,7 @@ QString unstorableCharacters(const QString &text)
 
 } // namespace
 
-EditorWindow::EditorWindow(App &app, int slot, QWidget *parent)
+EditorWindow::EditorWindow(NoteApp &app, int slot, QWidget *parent)
     : QDialog(parent,
         Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
             | Qt::WindowCloseButtonHint)

@@ -9,7 +9,7 @@ class QPlainTextEdit;
 
 namespace petaro {
 
-class App;
+class NoteApp;
 
 // formEdit: the modal editor of one note's text. The box shows the stored
 // text with LF line breaks; the slot keeps CR LF. Under the box a line tells
@@ -19,7 +19,7 @@ class EditorWindow : public QDialog
     Q_OBJECT
 
 public:
-    EditorWindow(App &app, int slot, QWidget *parent = nullptr);
+    EditorWindow(NoteApp &app, int slot, QWidget *parent = nullptr);
 
     int slot() const { return m_slot; }
 
@@ -45,7 +45,7 @@ private:
     void updateRoom();
     void tell(const QString &text);
 
-    App &m_app;
+    NoteApp &m_app;
     int m_slot;
     QPlainTextEdit *m_text = nullptr;
     QLabel *m_room = nullptr;

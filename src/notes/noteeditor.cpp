@@ -2,18 +2,18 @@
 
 #include "core/fusenstore.h"
 #include "notes/editorwindow.h"
+#include "notes/noteapp.h"
 #include "notes/notewindow.h"
 #include "platform/clock.h"
+#include "platform/dialogs.h"
 #include "platform/fixedtext.h"
-#include "tray/app.h"
-#include "tray/trayhost.h"
 
 namespace petaro {
 namespace {
 
 // The editor, made afresh for every opening and gone when it closes. A
 // commit shows the note again, which brings its new text to the desktop.
-void openEditor(App &app, int slot)
+void openEditor(NoteApp &app, int slot)
 {
     NoteWindow *note = app.FusenForms(slot);
     EditorWindow editor(app, slot, note);
@@ -26,7 +26,7 @@ void openEditor(App &app, int slot)
 
 } // namespace
 
-void NewFusen(App &app)
+void NewFusen(NoteApp &app)
 {
     FusenStore &store = app.fusen();
     int freeSlots = 0;
@@ -38,8 +38,8 @@ void NewFusen(App &app)
         if (first == 0)
             first = n;
     }
-    if (freeSlots < 2 && app.tray())
-        app.tray()->setMenuSinkiEnabled(false);
+    if (freeSlots < 2)
+        app.setMenuSinkiEnabled(false);
     if (first == 0) {
         app.dialogs().inform(nullptr, QStringLiteral("ペタロ"),
             QStringLiteral("ペタロは %1 枚までしか貼れません。\n"
@@ -61,7 +61,7 @@ void NewFusen(App &app)
     openEditor(app, first);
 }
 
-void FusenEdit(App &app, int slot)
+void FusenEdit(NoteApp &app, int slot)
 {
     app.fusen().FusenIndex = slot;
     openEditor(app, slot);

@@ -2,13 +2,13 @@
 
 namespace petaro {
 
-class App;
+class NoteApp;
 
 // A new note in the first free slot, then the editor on it. Returns when
 // the editor has closed.
-void NewFusen(App &app);
+void NewFusen(NoteApp &app);
 
 // The editor on the note of slot `slot`. Returns when the editor has closed.
-void FusenEdit(App &app, int slot);
+void FusenEdit(NoteApp &app, int slot);
 
 } // namespace petaro

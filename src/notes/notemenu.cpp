@@ -1,16 +1,16 @@
 #include "notes/notemenu.h"
 
 #include "core/fusenstore.h"
+#include "notes/noteapp.h"
 #include "notes/noteprint.h"
 #include "notes/notewindow.h"
 #include "notes/propertydialog.h"
 #include "platform/clock.h"
 #include "platform/colors.h"
 #include "platform/convert.h"
+#include "platform/dialogs.h"
 #include "platform/fixedtext.h"
 #include "platform/sjis.h"
-#include "tray/app.h"
-#include "tray/trayhost.h"
 
 #include <QCursor>
 #include <QMenu>
@@ -24,14 +24,13 @@ MenuChooser g_chooser;
 
 // Every command works on note n, the note the menu was opened for, and
 // shows its dialogs over that note's window.
-using Command = void (*)(App &app, int n, QWidget *parent);
+using Command = void (*)(NoteApp &app, int n, QWidget *parent);
 
 // はがす: the note becomes a free slot with the default look and place,
 // and its window goes away at once.
-void Hagasu(App &app, int n, QWidget *)
+void Hagasu(NoteApp &app, int n, QWidget *)
 {
-    if (TrayHost *tray = app.tray())
-        tray->setMenuSinkiEnabled(true);
+    app.setMenuSinkiEnabled(true);
     FusenStore &store = app.fusen();
     store.SetFusenDefaults();
     store.FusenRecToSlot(n);
@@ -42,7 +41,7 @@ void Hagasu(App &app, int n, QWidget *)
         w->hide();
 }
 
-void informFace(App &app, QWidget *parent, const QString &text)
+void informFace(NoteApp &app, QWidget *parent, const QString &text)
 {
     app.dialogs().inform(parent, QStringLiteral("ペタロ"), text);
 }
@@ -50,7 +49,7 @@ void informFace(App &app, QWidget *parent, const QString &text)
 // The face name as the record can hold it: 20 characters and at most 20
 // bytes of Shift-JIS. A name that would not read back as chosen is not
 // stored silently changed: the user is told what is kept.
-QString storableFace(App &app, QWidget *parent, const QString &chosen, const QString &current)
+QString storableFace(NoteApp &app, QWidget *parent, const QString &chosen, const QString &current)
 {
     const QString face = visiblePart(chosen);
     if (face == visiblePart(current))
@@ -80,7 +79,7 @@ qint16 flag(bool on)
 
 // 文字のフォント・色を変える: nothing is stored unless the dialog is
 // accepted.
-void menuFont(App &app, int n, QWidget *parent)
+void menuFont(NoteApp &app, int n, QWidget *parent)
 {
     const FusenSlot &s = app.fusen().slot(n);
     FontChoice preset;
@@ -106,20 +105,20 @@ void menuFont(App &app, int n, QWidget *parent)
     t.FusenForeColor = fromQColor(chosen->color);
 }
 
-void menuPrint(App &app, int n, QWidget *parent)
+void menuPrint(NoteApp &app, int n, QWidget *parent)
 {
     printNote(app, n, parent);
 }
 
 // 付箋紙の色を変える
-void menuBackColor(App &app, int n, QWidget *parent)
+void menuBackColor(NoteApp &app, int n, QWidget *parent)
 {
     if (const std::optional<QColor> c = app.dialogs().chooseColor(parent))
         app.fusen().slot(n).FusenBackColor = fromQColor(*c);
 }
 
 // プロパティの更新: the note is stamped with today's date and the time.
-void menuUpdate(App &app, int n, QWidget *)
+void menuUpdate(NoteApp &app, int n, QWidget *)
 {
     const QDateTime now = app.clock().now();
     FusenSlot &s = app.fusen().slot(n);
@@ -127,7 +126,7 @@ void menuUpdate(App &app, int n, QWidget *)
     s.FusenTime = fixedText(timeText(now.time()), FusenTimeWidth);
 }
 
-void menuProperty(App &app, int n, QWidget *parent)
+void menuProperty(NoteApp &app, int n, QWidget *parent)
 {
     PropertyDialog dialog(app.fusen().slot(n), parent);
     dialog.exec();
@@ -178,7 +177,7 @@ void setMenuChooser(MenuChooser chooser)
     g_chooser = std::move(chooser);
 }
 
-void FusenPopupMenu(App &app)
+void FusenPopupMenu(NoteApp &app)
 {
     FusenStore &store = app.fusen();
     const int n = store.FusenIndex;

@@ -7,11 +7,11 @@ class QMenu;
 
 namespace petaro {
 
-class App;
+class NoteApp;
 
 // The note context menu for the current note (FusenIndex); afterwards the
 // note is redrawn from its slot and its record written.
-void FusenPopupMenu(App &app);
+void FusenPopupMenu(NoteApp &app);
 
 // Tests: when set, the menu is not popped up; the chooser looks at it and
 // returns the item to run (null: closed without a choice).

@@ -1,10 +1,11 @@
 #include "notes/noteprint.h"
 
 #include "core/fusenstore.h"
+#include "notes/noteapp.h"
 #include "platform/clock.h"
+#include "platform/dialogs.h"
 #include "platform/fixedtext.h"
 #include "platform/printsurface.h"
-#include "tray/app.h"
 
 #include <QDir>
 #include <QPrinter>
@@ -167,7 +168,7 @@ bool PrintFusen(PrintSurface &s, const FusenRecord &note, const Clock &clock)
     return s.EndDoc();
 }
 
-void printNote(App &app, int n, QWidget *parent)
+void printNote(NoteApp &app, int n, QWidget *parent)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(QStringLiteral("ペタロ"));

@@ -7,7 +7,7 @@ class QWidget;
 
 namespace petaro {
 
-class App;
+class NoteApp;
 class Clock;
 class PrintSurface;
 struct FusenRecord;
@@ -33,6 +33,6 @@ bool PrintFusen(PrintSurface &surface, const FusenRecord &note, const Clock &clo
 
 // The print command for note n: the printer dialog, then the job. A
 // cancelled dialog prints nothing; a printer that fails is reported.
-void printNote(App &app, int n, QWidget *parent);
+void printNote(NoteApp &app, int n, QWidget *parent);
 
 } // namespace petaro

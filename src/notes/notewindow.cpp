@@ -1,9 +1,10 @@
 #include "notes/notewindow.h"
 
+#include "core/fusenstore.h"
+#include "notes/noteapp.h"
 #include "platform/colors.h"
 #include "platform/fixedtext.h"
 #include "platform/twips.h"
-#include "tray/app.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -49,7 +50,7 @@ int outerPx(int px)
 
 } // namespace
 
-NoteWindow::NoteWindow(App &app, int slot)
+NoteWindow::NoteWindow(NoteApp &app, int slot)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint)
     , m_app(app)
     , m_slot(slot)

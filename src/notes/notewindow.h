@@ -11,7 +11,7 @@ class QMouseEvent;
 
 namespace petaro {
 
-class App;
+class NoteApp;
 
 // formFusen: one note on the desktop, the window of slot `slot`. A
 // frameless tool window with a thin border, the note colour as background
@@ -22,7 +22,7 @@ class NoteWindow : public QWidget
     Q_OBJECT
 
 public:
-    NoteWindow(App &app, int slot);
+    NoteWindow(NoteApp &app, int slot);
 
     // The load handler: applies the slot, sets visibility, writes the record.
     void Load();
@@ -97,7 +97,7 @@ private:
     void dragTo(const QPointF &globalPos);
     void endDrag();
 
-    App &m_app;
+    NoteApp &m_app;
     int m_slot;
     QString m_tag;
     QLabel *m_label = nullptr;

@@ -1,8 +1,9 @@
 #include "notes/notewindow.h"
 
+#include "core/fusenstore.h"
+#include "notes/noteapp.h"
 #include "notes/noteeditor.h"
 #include "notes/notemenu.h"
-#include "tray/app.h"
 
 #include <QCloseEvent>
 #include <QLabel>

@@ -1,11 +1,12 @@
 #include "pet/formjanken.h"
 
+#include "core/sarustore.h"
 #include "pet/formparts.h"
 #include "pet/pet.h"
+#include "pet/petapp.h"
 #include "pet/sarupicture.h"
 #include "platform/sound.h"
 #include "platform/twips.h"
-#include "tray/app.h"
 
 #include <QGuiApplication>
 #include <QLabel>

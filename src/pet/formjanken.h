@@ -9,7 +9,7 @@ class QWindow;
 
 namespace petaro {
 
-class App;
+class PetApp;
 class Pet;
 class SaruPictureBox;
 
@@ -47,7 +47,7 @@ private:
     void LoadSaruPict(int n);
 
     Pet &m_pet;
-    App &m_app;
+    PetApp &m_app;
     SaruPictureBox *m_pict = nullptr;
     QLabel *m_message = nullptr;
     // The program's window that had the focus last, to tell a return from

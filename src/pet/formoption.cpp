@@ -2,11 +2,12 @@
 
 #include "core/sarustore.h"
 #include "pet/formparts.h"
+#include "pet/petapp.h"
 #include "platform/convert.h"
+#include "platform/dialogs.h"
 #include "platform/fixedtext.h"
 #include "platform/sjis.h"
 #include "platform/twips.h"
-#include "tray/app.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -91,7 +92,7 @@ QString fieldProblem(const QString &caption, const QString &text)
 
 } // namespace
 
-FormOption::FormOption(App &app)
+FormOption::FormOption(PetApp &app)
     : QDialog(nullptr)
     , m_app(app)
 {

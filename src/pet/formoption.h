@@ -7,7 +7,7 @@ class QRadioButton;
 
 namespace petaro {
 
-class App;
+class PetApp;
 
 // formOption "オプション": the favourite word, friend and trick, awake or
 // asleep, the minutes between visits and the voice. Opening it reloads the
@@ -17,7 +17,7 @@ class FormOption : public QDialog
     Q_OBJECT
 
 public:
-    explicit FormOption(App &app);
+    explicit FormOption(PetApp &app);
 
     // Creation: centres, fills the lists, reloads the pet record and shows
     // its values.
@@ -34,7 +34,7 @@ public slots:
     void reject() override;
 
 private:
-    App &m_app;
+    PetApp &m_app;
     QComboBox *m_word = nullptr;
     QComboBox *m_friend = nullptr;
     QComboBox *m_waza = nullptr;

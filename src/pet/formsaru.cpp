@@ -1,12 +1,13 @@
 #include "pet/formsaru.h"
 
+#include "core/sarustore.h"
 #include "pet/formjanken.h"
 #include "pet/formparts.h"
 #include "pet/pet.h"
+#include "pet/petapp.h"
 #include "pet/sarupicture.h"
 #include "platform/sound.h"
 #include "platform/twips.h"
-#include "tray/app.h"
 
 #include <QCloseEvent>
 #include <QLabel>

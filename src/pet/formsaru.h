@@ -15,7 +15,7 @@ class QTimer;
 
 namespace petaro {
 
-class App;
+class PetApp;
 class FormJanken;
 class Pet;
 class SaruPictureBox;
@@ -60,7 +60,7 @@ private:
     void LoadSaruPict(int n);
 
     Pet &m_pet;
-    App &m_app;
+    PetApp &m_app;
     SaruPictureBox *m_pict = nullptr;
     QLabel *m_message = nullptr;
     QPushButton *m_ok = nullptr;

@@ -1,13 +1,15 @@
 #include "pet/pet.h"
 
+#include "core/sarustore.h"
 #include "pet/formoption.h"
 #include "pet/formsaru.h"
 #include "pet/formsaruproperty.h"
-#include "tray/app.h"
+#include "pet/petapp.h"
+#include "platform/random.h"
 
 namespace petaro {
 
-Pet::Pet(App &app)
+Pet::Pet(PetApp &app)
     : m_app(app)
     , m_rules(app.saru(), app.saruStore(), app.random(), *this)
 { }

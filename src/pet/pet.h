@@ -9,7 +9,7 @@
 
 namespace petaro {
 
-class App;
+class PetApp;
 class FormSaru;
 class FormOption;
 class FormSaruproperty;
@@ -22,7 +22,7 @@ class Pet : public QObject, public SaruViews
     Q_OBJECT
 
 public:
-    explicit Pet(App &app);
+    explicit Pet(PetApp &app);
     ~Pet() override;
 
     // The random loss of an appearance.
@@ -37,7 +37,7 @@ public:
     void showStats();
 
     SaruRules &rules() { return m_rules; }
-    App &app() { return m_app; }
+    PetApp &app() { return m_app; }
 
     // formSaru, created hidden (its Load run) when it does not exist yet.
     FormSaru &saruWindow();
@@ -55,7 +55,7 @@ public:
 private:
     FormSaruproperty &statsWindowCreated();
 
-    App &m_app;
+    PetApp &m_app;
     SaruRules m_rules;
     std::unique_ptr<FormSaru> m_saruWindow;
     QPointer<FormSaruproperty> m_stats;

@@ -1,11 +1,12 @@
 #include "tray/trayhost.h"
 
+#include "core/sarustore.h"
 #include "notes/noteeditor.h"
 #include "pet/pet.h"
 #include "platform/sound.h"
 #include "platform/trayicon.h"
 #include "tray/aboutbox.h"
-#include "tray/app.h"
+#include "tray/trayapp.h"
 #include "tray/trayicons.h"
 #include "tray/trayrules.h"
 
@@ -28,14 +29,14 @@ const TrayHost::MenuRow TrayHost::kMenuMain[] = {
     { u"menuEnd", u"ペタロの終了", &TrayHost::menuEnd_Click },
 };
 
-TrayHost::TrayHost(App &app)
+TrayHost::TrayHost(TrayApp &app)
     : m_app(app)
 {
     setObjectName(QStringLiteral("formInitForm"));
     m_timeSaru.setObjectName(QStringLiteral("timeSaru"));
     m_timeSaru.setInterval(60000);
     connect(&m_timeSaru, &QTimer::timeout, this, &TrayHost::timeSaruTimer);
-    m_newFusen = [this] { NewFusen(m_app); };
+    m_newFusen = [this] { NewFusen(m_app.notes()); };
 }
 
 TrayHost::~TrayHost()
@@ -45,7 +46,7 @@ TrayHost::~TrayHost()
 
 void TrayHost::Load()
 {
-    if (m_app.options().trayIcon) {
+    if (m_app.wantsTrayIcon()) {
         m_icon = std::make_unique<TrayIcon>(petaroTrayIcon(), QStringLiteral("ペタロ"));
         connect(m_icon.get(), &TrayIcon::message, this, &TrayHost::trayMessage);
         m_icon->show();

@@ -12,7 +12,7 @@ class QMenu;
 
 namespace petaro {
 
-class App;
+class TrayApp;
 class FormVirson;
 class TrayIcon;
 
@@ -23,7 +23,7 @@ class TrayHost : public QObject
     Q_OBJECT
 
 public:
-    explicit TrayHost(App &app);
+    explicit TrayHost(TrayApp &app);
     ~TrayHost() override;
 
     // Adds the icon (unless the run has none) and starts the minute timer.
@@ -78,7 +78,7 @@ private:
     void menuEnd_Click();
     QAction *menuItem(const char16_t *name) const;
 
-    App &m_app;
+    TrayApp &m_app;
     QTimer m_timeSaru;
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<TrayIcon> m_icon;

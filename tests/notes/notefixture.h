@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/app.h"
 #include "appstart.h"
 #include "core/fusenstore.h"
 #include "notes/notewindow.h"
@@ -8,7 +9,6 @@
 #include "platform/fixedtext.h"
 #include "platform/random.h"
 #include "platform/sound.h"
-#include "tray/app.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,5 @@
 #include "appstart.h"
+#include "app/app.h"
 #include "core/fusenstore.h"
 #include "notes/notemenu.h"
 #include "notes/notewindow.h"
@@ -10,7 +11,6 @@
 #include "platform/random.h"
 #include "platform/sound.h"
 #include "platform/twips.h"
-#include "tray/app.h"
 #include "tray/trayhost.h"
 
 #include <QApplication>

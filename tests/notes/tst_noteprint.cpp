@@ -1,4 +1,5 @@
 #include "appstart.h"
+#include "app/app.h"
 #include "core/fusenstore.h"
 #include "notes/noteprint.h"
 #include "platform/clock.h"
@@ -6,7 +7,6 @@
 #include "platform/fixedtext.h"
 #include "platform/printsurface.h"
 #include "platform/random.h"
-#include "tray/app.h"
 
 #include <QDir>
 #include <QPrinter>

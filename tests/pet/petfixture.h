@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/app.h"
 #include "appstart.h"
 #include "core/sarustore.h"
 #include "pet/formsaru.h"
@@ -9,7 +10,6 @@
 #include "platform/dialogs.h"
 #include "platform/random.h"
 #include "platform/sound.h"
-#include "tray/app.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "app/app.h"
 #include "appstart.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/random.h"
 #include "platform/sound.h"
-#include "tray/app.h"
 #include "tray/trayhost.h"
 
 #include <QTemporaryDir>

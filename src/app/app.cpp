@@ -1,4 +1,4 @@
-#include "tray/app.h"
+#include "app/app.h"
 
 #include "notes/notewindow.h"
 #include "pet/pet.h"
@@ -105,6 +105,12 @@ void App::writeCurrentNote()
     const NoteWindow *w = FusenForms(store.FusenIndex);
     store.FusenSlotToRec(w && w->isVisible());
     store.PutFusenRec(store.FusenIndex);
+}
+
+void App::setMenuSinkiEnabled(bool enabled)
+{
+    if (m_tray)
+        m_tray->setMenuSinkiEnabled(enabled);
 }
 
 void App::savePet()

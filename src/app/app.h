@@ -1,9 +1,12 @@
 #pragma once
 
 #include "core/startup.h"
+#include "notes/noteapp.h"
+#include "pet/petapp.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/random.h"
+#include "tray/trayapp.h"
 
 #include <QObject>
 #include <QPointer>
@@ -34,8 +37,13 @@ struct AppOptions
     bool trayIcon = true;          // false: no tray icon at all (widget tests)
 };
 
-// The application object: owns the state of one run and every window.
-class App : public QObject, public StartupHost
+// The run's object: owns the state of one run and every window, and gives
+// each room of windows the narrow view of the run that it uses.
+class App : public QObject,
+            public StartupHost,
+            public NoteApp,
+            public PetApp,
+            public TrayApp
 {
     Q_OBJECT
 
@@ -48,35 +56,35 @@ public:
     bool start(QString *error);
 
     Core &core() { return *m_core; }
-    FusenStore &fusen() { return m_core->fusen; }
-    SaruState &saru() { return m_core->saruState; }
-    SaruStore &saruStore() { return m_core->saru; }
-    Dialogs &dialogs() { return *m_dialogs; }
-    Clock &clock() { return *m_clock; }
-    RandomSource &random() { return *m_random; }
     const AppOptions &options() const { return m_options; }
-    QString programDir() const { return m_options.programDir; }
     QString dataDir() const { return m_dataDir; }
-
-    // Note window n (1 to 30); null before start-up loaded it.
-    NoteWindow *FusenForms(int n) const;
     TrayHost *tray() const { return m_tray.get(); }
-    Pet &pet();
 
-    // The note editor while it is open, else null.
-    QWidget *editor() const { return m_editor; }
-    void setEditor(QWidget *editor) { m_editor = editor; }
-    bool editorVisible() const;
+    // Shared by the rooms
+    Dialogs &dialogs() override { return *m_dialogs; }
+    SaruState &saru() override { return m_core->saruState; }
 
-    // FusenSlotToRec then PutFusenRec(FusenIndex): the current note's slot
-    // goes to its record.
-    void writeCurrentNote();
+    // NoteApp
+    FusenStore &fusen() override { return m_core->fusen; }
+    void writeCurrentNote() override;
+    NoteWindow *FusenForms(int n) const override;
+    Clock &clock() override { return *m_clock; }
+    void setEditor(QWidget *editor) override { m_editor = editor; }
+    void setMenuSinkiEnabled(bool enabled) override;
 
-    // Saves the pet: SaruStateToRec then PutSaruRec(1).
-    void savePet();
+    // PetApp
+    SaruStore &saruStore() override { return m_core->saru; }
+    void savePet() override;
+    RandomSource &random() override { return *m_random; }
+    QString programDir() const override { return m_options.programDir; }
 
-    // The exit command: removes the icon and ends the run.
-    void exitProgram();
+    // TrayApp
+    bool wantsTrayIcon() const override { return m_options.trayIcon; }
+    NoteApp &notes() override { return *this; }
+    Pet &pet() override;
+    QWidget *editor() const override { return m_editor; }
+    bool editorVisible() const override;
+    void exitProgram() override;
 
     // StartupHost
     void loadNoteWindow(int n) override;

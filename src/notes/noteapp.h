@@ -1,0 +1,41 @@
+#pragma once
+
+class QWidget;
+
+namespace petaro {
+
+class Clock;
+class Dialogs;
+class FusenStore;
+class NoteWindow;
+
+// What a note, its menu, the editor and printing may use of the running
+// program. The run's object provides it; a note sees nothing else.
+class NoteApp
+{
+public:
+    virtual ~NoteApp() = default;
+
+    virtual FusenStore &fusen() = 0;
+    // FusenSlotToRec then PutFusenRec(FusenIndex): the current note's slot
+    // goes to its record, a failure reported to the user.
+    virtual void writeCurrentNote() = 0;
+    // Note window n (1 to 30); null before start-up loaded it.
+    virtual NoteWindow *FusenForms(int n) const = 0;
+
+    virtual Dialogs &dialogs() = 0;
+    virtual Clock &clock() = 0;
+
+    // The editor tells the program while it is open (null when closed), so
+    // the tray can disable its commands and bring it back.
+    virtual void setEditor(QWidget *editor) = 0;
+    // The enabled state of the tray's menuSinki "新規ペタロの作成".
+    virtual void setMenuSinkiEnabled(bool enabled) = 0;
+
+protected:
+    NoteApp() = default;
+    NoteApp(const NoteApp &) = default;
+    NoteApp &operator=(const NoteApp &) = default;
+};
+
+} // namespace petaro
