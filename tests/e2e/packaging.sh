@@ -5,7 +5,7 @@
 # the program from the extracted package, in a read-only folder, starts
 # with its tray icon and keeps its files in the user's data folder.
 #
-#   package.sh BUILD_DIR
+#   packaging.sh BUILD_DIR
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 
 build=${1-}
