@@ -4,6 +4,7 @@
 # suite: unit and widget tests offscreen, end-to-end tests (label e2e) each
 # under its own Xvfb. Then, while the time allows, builds again with ASan and
 # UBSan (build-asan/) and runs every test but the end-to-end ones there.
+# The packaging checks (label packaging) run once, on the Debug build.
 # Exits non-zero when anything fails.
 #
 # PETARO_TEST_BUDGET: seconds the whole run may take (default 600); the
@@ -13,7 +14,8 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 # shellcheck source=run.sh
 source ./run.sh
 
-PETARO_TEST_PACKAGES=(xvfb trayer xdotool x11-utils imagemagick poppler-utils xxd python3)
+PETARO_TEST_PACKAGES=(xvfb trayer xdotool x11-utils imagemagick poppler-utils xxd python3
+                      dpkg-dev file desktop-file-utils appstream lintian)
 budget=${PETARO_TEST_BUDGET:-600}
 failed=()
 
@@ -30,13 +32,17 @@ debug_build=$((SECONDS - t0))
 
 phase "unit and widget tests (build-test/)"
 t0=$SECONDS
-(cd build-test && ctest --output-on-failure --no-tests=error -j2 -LE e2e) ||
+(cd build-test && ctest --output-on-failure --no-tests=error -j2 -LE 'e2e|packaging') ||
     failed+=("unit and widget tests")
 unit_tests=$((SECONDS - t0))
 
 phase "end-to-end tests (build-test/)"
 (cd build-test && ctest --output-on-failure --no-tests=error -L e2e) ||
     failed+=("end-to-end tests")
+
+phase "packaging checks (build-test/): install, desktop files, .deb, lintian, read-only run"
+(cd build-test && ctest --output-on-failure --no-tests=error -L packaging) ||
+    failed+=("packaging checks")
 
 # The sanitizer build takes about 1.2 times as long as the Debug one, and its
 # tests two to three times as long.
@@ -55,7 +61,7 @@ else
     (cd build-asan &&
         ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:strict_string_checks=1 \
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-            ctest --output-on-failure --no-tests=error -j2 -LE e2e) ||
+            ctest --output-on-failure --no-tests=error -j2 -LE 'e2e|packaging') ||
         failed+=("ASan+UBSan tests")
 fi
 

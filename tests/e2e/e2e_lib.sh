@@ -48,6 +48,8 @@
 #                             LANG, DISPLAY, no session bus) plus the given
 #                             variables. Sets E2E_PID; its output goes to
 #                             $E2E_TMP/petaro.<n>.log for the n-th start.
+#                             E2E_PROGRAM, when set, is started instead
+#                             (e.g. an installed program's link).
 #   e2e_program_env           Sets the array E2E_ENV to that environment
 #                             (NAME=VALUE words for `env -i`).
 #   e2e_running PID           Succeeds while PID has not exited.
@@ -268,6 +270,8 @@ _e2e_on_exit()
         if [[ ${E2E_KEEP_TMP-} == 1 ]]; then
             echo "[$E2E_NAME] temporary folder kept: $E2E_TMP" >&2
         else
+            # A test may have made parts of it read-only.
+            chmod -R u+w "$E2E_TMP" 2>/dev/null
             rm -rf "$E2E_TMP"
         fi
     fi
@@ -393,7 +397,7 @@ e2e_start_program()
     # Started from the home folder: the program must find its files itself.
     E2E_RUNS=$((E2E_RUNS + 1))
     local log=$E2E_TMP/petaro.$E2E_RUNS.log
-    (cd "$E2E_HOME" && exec env -i "${E2E_ENV[@]}" "$@" "$E2E_PROG_DIR/petaro") \
+    (cd "$E2E_HOME" && exec env -i "${E2E_ENV[@]}" "$@" "${E2E_PROGRAM:-$E2E_PROG_DIR/petaro}") \
         >"$log" 2>&1 </dev/null &
     E2E_PID=$!
     _e2e_track "$E2E_PID"
