@@ -3,6 +3,7 @@
 #include "core/startup.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/petpause.h"
 #include "platform/random.h"
 
 #include <QObject>
@@ -11,6 +12,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class QLockFile;
@@ -32,6 +34,8 @@ struct AppOptions
     RandomSource *random = nullptr;
     Dialogs *dialogs = nullptr;
     bool trayIcon = true;          // false: no tray icon at all (widget tests)
+    std::function<void()> beep;    // empty: the system beep
+    int shortPauseMs = 200;        // the pet's short pause; tests take 0
 };
 
 // The application object: owns the state of one run and every window.
@@ -74,6 +78,11 @@ public:
 
     // Saves the pet: SaruStateToRec then PutSaruRec(1).
     void savePet();
+
+    // The beep, and the pet's blocking pause (see petpause.h), as this run
+    // was built with.
+    void beep();
+    void SaruPause(PauseLength length);
 
     // The exit command: removes the icon and ends the run.
     void exitProgram();

@@ -7,7 +7,6 @@
 #include "platform/dialogs.h"
 #include "platform/fixedtext.h"
 #include "platform/random.h"
-#include "platform/sound.h"
 #include "tray/app.h"
 
 #include <QDir>
@@ -95,7 +94,6 @@ struct NoteFixture
 
     NoteFixture()
     {
-        setShortPauseMs(0);
         records.fill(freeNote());
     }
 
