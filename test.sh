@@ -8,7 +8,8 @@
 # Exits non-zero when anything fails.
 #
 # PETARO_TEST_BUDGET: seconds the whole run may take (default 600); the
-# sanitizer pass is left out, with a note, when it would not fit.
+# sanitizer pass is left out when it would not fit, and the run ends with a
+# warning saying so. In CI (CI=true) the sanitizer pass always runs.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 # shellcheck source=run.sh
@@ -18,6 +19,7 @@ PETARO_TEST_PACKAGES=(xvfb trayer xdotool x11-utils imagemagick poppler-utils xx
                       dpkg-dev file desktop-file-utils appstream lintian)
 budget=${PETARO_TEST_BUDGET:-600}
 failed=()
+warnings=()
 
 phase() { printf '\n==== %s (%d s)\n' "$1" "$SECONDS"; }
 
@@ -47,8 +49,9 @@ phase "packaging checks (build-test/): install, desktop files, .deb, lintian, re
 # The sanitizer build takes about 1.2 times as long as the Debug one, and its
 # tests two to three times as long.
 estimate=$((debug_build * 6 / 5 + unit_tests * 3 + 15))
-if ((SECONDS + estimate > budget)); then
-    phase "ASan+UBSan pass left out: about ${estimate} s more would pass the ${budget} s budget"
+if [[ ${CI:-} != true ]] && ((SECONDS + estimate > budget)); then
+    warnings+=("ASan+UBSan pass left out: about ${estimate} s more would pass the ${budget} s budget (CI=true runs it)")
+    phase "${warnings[-1]}"
 else
     phase "ASan+UBSan build (build-asan/)"
     # Line tables (-g1) are all the sanitizer reports need, and build faster.
@@ -66,6 +69,9 @@ else
 fi
 
 phase "done"
+for w in "${warnings[@]}"; do
+    echo "WARNING: $w"
+done
 if ((${#failed[@]})); then
     echo "FAILED: ${failed[*]} (${SECONDS} s)"
     exit 1

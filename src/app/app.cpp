@@ -2,6 +2,7 @@
 
 #include "notes/notewindow.h"
 #include "pet/pet.h"
+#include "platform/sound.h"
 #include "platform/twips.h"
 #include "tray/trayhost.h"
 
@@ -117,6 +118,19 @@ void App::savePet()
 {
     saruStore().SaruStateToRec(saru());
     saruStore().PutSaruRec(1);
+}
+
+void App::beep()
+{
+    if (m_options.beep)
+        m_options.beep();
+    else
+        petaro::beep();
+}
+
+void App::SaruPause(PauseLength length)
+{
+    blockingPause(pauseMs(length, m_options.shortPauseMs));
 }
 
 void App::exitProgram()

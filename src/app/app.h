@@ -5,6 +5,7 @@
 #include "pet/petapp.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/petpause.h"
 #include "platform/random.h"
 #include "tray/trayapp.h"
 
@@ -14,6 +15,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class QLockFile;
@@ -35,6 +37,8 @@ struct AppOptions
     RandomSource *random = nullptr;
     Dialogs *dialogs = nullptr;
     bool trayIcon = true;          // false: no tray icon at all (widget tests)
+    std::function<void()> beep;    // empty: the system beep
+    int shortPauseMs = 200;        // the pet's short pause; tests take 0
 };
 
 // The run's object: owns the state of one run and every window, and gives
@@ -77,6 +81,10 @@ public:
     void savePet() override;
     RandomSource &random() override { return *m_random; }
     QString programDir() const override { return m_options.programDir; }
+    // The beep, and the pet's blocking pause (see petpause.h), as this run
+    // was built with.
+    void beep() override;
+    void SaruPause(PauseLength length) override;
 
     // TrayApp
     bool wantsTrayIcon() const override { return m_options.trayIcon; }

@@ -55,8 +55,8 @@ QString unstorableCharacters(const QString &text)
 {
     QString found;
     const QList<uint> points = text.toUcs4();
-    for (uint cp : points) {
-        const QString ch = QString::fromUcs4(reinterpret_cast<const char32_t *>(&cp), 1);
+    for (const char32_t cp : points) {
+        const QString ch = QString::fromUcs4(&cp, 1);
         if (ch != QStringLiteral("?") && sjis::encode(ch) == "?" && !found.contains(ch))
             found += ch;
     }

@@ -20,9 +20,10 @@ constexpr double StampSize = 12;
 // The size a note prints in when its record holds no usable size.
 constexpr double FallbackSize = 9;
 
-// Runs are cut at blanks: every character up to the space, the control
-// characters among them. The ideographic space is text.
-bool isBlank(QChar c)
+// Whether the character ends a run of text: the space and every character
+// below it, the control characters among them. The ideographic space is
+// text.
+bool cutsRun(QChar c)
 {
     return c.unicode() <= 32;
 }
@@ -126,12 +127,12 @@ bool PrintFusen(PrintSurface &s, const FusenRecord &note, const Clock &clock)
     const qsizetype n = body.size();
     // Line feeds after the last run only move down: they start no page.
     qsizetype lastRun = n - 1;
-    while (lastRun >= 0 && isBlank(body.at(lastRun)))
+    while (lastRun >= 0 && cutsRun(body.at(lastRun)))
         --lastRun;
     while (i < n) {
         QString run;
         const auto overflows = [&] { return s.CurrentX() + s.TextWidth(run) > right; };
-        while (i < n && !isBlank(body.at(i)) && !overflows()) {
+        while (i < n && !cutsRun(body.at(i)) && !overflows()) {
             const qsizetype len = charLength(body, i);
             run += body.mid(i, len);
             i += len;
@@ -146,14 +147,14 @@ bool PrintFusen(PrintSurface &s, const FusenRecord &note, const Clock &clock)
         }
         // No room at all between the margins (a very narrow page): one
         // character a line.
-        if (run.isEmpty() && i < n && !isBlank(body.at(i))) {
+        if (run.isEmpty() && i < n && !cutsRun(body.at(i))) {
             const qsizetype len = charLength(body, i);
             run = body.mid(i, len);
             i += len;
         }
         pageCheck();
         lineEnd(run);
-        for (; i < n && isBlank(body.at(i)); ++i) {
+        for (; i < n && cutsRun(body.at(i)); ++i) {
             const QChar c = body.at(i);
             if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) {
                 s.printText(QStringLiteral(" "));

@@ -5,7 +5,6 @@
 #include "pet/pet.h"
 #include "pet/petapp.h"
 #include "pet/sarupicture.h"
-#include "platform/sound.h"
 #include "platform/twips.h"
 
 #include <QGuiApplication>
@@ -61,7 +60,7 @@ FormJanken::~FormJanken() = default;
 void FormJanken::Load()
 {
     centreOnScreen(this);
-    beep();
+    m_app.beep();
     // The intro waits for the window to be on the screen; its expose tells.
     create();
     windowHandle()->installEventFilter(this);
@@ -115,10 +114,10 @@ void FormJanken::JankenIntro()
     JankenBusy = -1;
     setMessage(QStringLiteral("おさるだ！！"));
     repaint();
-    SaruPause(PauseLength::Medium);
+    m_app.SaruPause(PauseLength::Medium);
     s.SaruPict = 2;
     LoadSaruPict(2);
-    SaruPause(PauseLength::Medium);
+    m_app.SaruPause(PauseLength::Medium);
     setMessage(QStringLiteral("じゃんけんぽい！！"));
     s.SaruPict = 1;
     LoadSaruPict(1);
@@ -145,7 +144,7 @@ void FormJanken::JankenPlay()
     s.SaruPict = qint16(12 + monkey);
     LoadSaruPict(s.SaruPict);
     repaint();
-    SaruPause(PauseLength::Medium);
+    m_app.SaruPause(PauseLength::Medium);
 
     const JankenResult result = jankenResult(monkey, JankenHand);
     setMessage(jankenMessage(result));
@@ -153,7 +152,7 @@ void FormJanken::JankenPlay()
     rules.jankenStatChanges(result);
     LoadSaruPict(s.SaruPict);
     repaint();
-    SaruPause(PauseLength::Long);
+    m_app.SaruPause(PauseLength::Long);
     // The game is over; the window goes once control is back in the loop.
     m_over = true;
     close();

@@ -6,7 +6,6 @@
 #include "pet/pet.h"
 #include "pet/petapp.h"
 #include "pet/sarupicture.h"
-#include "platform/sound.h"
 #include "platform/twips.h"
 
 #include <QCloseEvent>
@@ -216,15 +215,15 @@ void FormSaru::care(SaruCare action)
         for (int frame = 0; frame < 10; ++frame) {
             s.SaruPict = qint16(s.SaruPict == a.first ? a.second : a.first);
             LoadSaruPict(s.SaruPict);
-            SaruPause(PauseLength::Short);
+            m_app.SaruPause(PauseLength::Short);
         }
     } else {
         s.SaruPict = qint16(a.first);
         LoadSaruPict(s.SaruPict);
-        SaruPause(PauseLength::Short);
+        m_app.SaruPause(PauseLength::Short);
         s.SaruPict = qint16(a.second);
         LoadSaruPict(s.SaruPict);
-        SaruPause(PauseLength::Long);
+        m_app.SaruPause(PauseLength::Long);
     }
     m_pet.rules().careStatChanges(action);
     s.SaruBusy = 0;

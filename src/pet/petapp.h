@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/petpause.h"
+
 class QString;
 
 namespace petaro {
@@ -24,6 +26,10 @@ public:
     virtual RandomSource &random() = 0;
     // The folder the pictures are read from.
     virtual QString programDir() const = 0;
+
+    virtual void beep() = 0;
+    // The blocking pause of the care actions and the game.
+    virtual void SaruPause(PauseLength length) = 0;
 
 protected:
     PetApp() = default;

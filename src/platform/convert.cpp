@@ -17,7 +17,9 @@ QString plain(double value)
     return QLocale::c().toString(value, 'g', 15);
 }
 
-bool isBlank(QChar c)
+// The blanks allowed before and after a number: space, tab and the
+// ideographic space.
+bool isSpaceAroundNumber(QChar c)
 {
     return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QChar(0x3000);
 }
@@ -95,7 +97,7 @@ QString numberText(double value)
 double leadingNumber(const QString &text)
 {
     qsizetype i = 0;
-    while (i < text.size() && isBlank(text[i]))
+    while (i < text.size() && isSpaceAroundNumber(text[i]))
         ++i;
     double v = 0;
     return scanNumber(text, i, &v) > 0 ? v : 0.0;
@@ -104,14 +106,14 @@ double leadingNumber(const QString &text)
 std::optional<double> wholeNumber(const QString &text)
 {
     qsizetype i = 0;
-    while (i < text.size() && isBlank(text[i]))
+    while (i < text.size() && isSpaceAroundNumber(text[i]))
         ++i;
     double v = 0;
     const qsizetype used = scanNumber(text, i, &v);
     if (used == 0)
         return std::nullopt;
     i += used;
-    while (i < text.size() && isBlank(text[i]))
+    while (i < text.size() && isSpaceAroundNumber(text[i]))
         ++i;
     if (i != text.size())
         return std::nullopt;

@@ -1,8 +1,10 @@
 #include "platform/printsurface.h"
 
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QSaveFile>
 
 namespace petaro {
 
@@ -60,7 +62,15 @@ PrinterSurface::PrinterSurface(QPrinter &printer)
         m_pdf->setPageLayout(printer.pageLayout());
         m_pdf->setTitle(printer.docName());
         m_pdf->setCreator(printer.creator());
-        m_file.setFileName(printer.outputFileName());
+        // A new file is written beside the old one and then put in its
+        // place; a device would be replaced by a plain file, so it is written
+        // directly.
+        const QString name = printer.outputFileName();
+        const QFileInfo target(name);
+        if (target.exists() && !target.isFile())
+            m_file = std::make_unique<QFile>(name);
+        else
+            m_file = std::make_unique<QSaveFile>(name);
         m_device = m_pdf.get();
         m_dpi = m_pdf->resolution();
     }
@@ -80,7 +90,7 @@ PrinterSurface::~PrinterSurface()
 bool PrinterSurface::begin()
 {
     if (m_pdf) {
-        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!m_file->open(QIODevice::WriteOnly))
             return false;
         m_pdfBytes.open(QIODevice::WriteOnly);
     }
@@ -94,9 +104,13 @@ bool PrinterSurface::begin()
 bool PrinterSurface::writeFile()
 {
     const QByteArray &bytes = m_pdfBytes.data();
-    const bool written = m_file.write(bytes) == bytes.size() && m_file.flush();
-    m_file.close();
-    return written && m_file.error() == QFileDevice::NoError;
+    // Flushed here: a commit alone let a failed write of buffered bytes
+    // through, and replaced the old file with a cut-off one.
+    const bool written = m_file->write(bytes) == bytes.size() && m_file->flush();
+    if (auto *save = qobject_cast<QSaveFile *>(m_file.get()))
+        return written && save->commit(); // a failed write leaves the old file
+    m_file->close();
+    return written && m_file->error() == QFileDevice::NoError;
 }
 
 double PrinterSurface::toDevice(double tw) const
@@ -134,8 +148,12 @@ bool PrinterSurface::EndDoc()
     if (!m_painter.isActive())
         return false;
     const bool ended = m_painter.end() && !m_failed;
-    if (m_pdf)
-        return writeFile() && ended;
+    if (m_pdf) {
+        if (ended)
+            return writeFile();
+        m_file.reset(); // a new file not committed is dropped
+        return false;
+    }
     return ended && m_printer.printerState() != QPrinter::Error;
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <QBuffer>
-#include <QFile>
 #include <QFont>
 #include <QPainter>
 #include <QString>
 
 #include <memory>
 
+class QFileDevice;
 class QPagedPaintDevice;
 class QPdfWriter;
 class QPrinter;
@@ -66,8 +66,10 @@ private:
 };
 
 // A surface on a printer, or on a PDF file, through QPainter. A PDF file is
-// drawn in memory and written at the end with every write checked, so a
-// full disk is reported rather than leaving a broken file behind.
+// drawn in memory and written at the end beside the old one, with every
+// write checked; it replaces the old file only when all of it was written.
+// A full disk or an unfinished job is reported and leaves the old file as
+// it was. A device or pipe given as the file is written directly.
 class PrinterSurface final : public PrintSurface
 {
 public:
@@ -99,7 +101,7 @@ private:
     QPrinter &m_printer;
     QBuffer m_pdfBytes;
     std::unique_ptr<QPdfWriter> m_pdf;
-    QFile m_file;
+    std::unique_ptr<QFileDevice> m_file;
     QPagedPaintDevice *m_device;
     int m_dpi;
     QPainter m_painter;

@@ -2,132 +2,128 @@
 
 #include "platform/fixedtext.h"
 
-#include <QStringView>
+#include "platform/cp932table.h"
 
-#include <cerrno>
-#include <iconv.h>
+#include <algorithm>
 
 namespace petaro::sjis {
 namespace {
 
-// One converter per direction, opened on first use and kept for the run.
-class Converter
-{
-public:
-    Converter(const char *to, const char *from)
-        : m_cd(iconv_open(to, from))
-    { }
-    ~Converter()
-    {
-        if (valid())
-            iconv_close(m_cd);
-    }
-    Converter(const Converter &) = delete;
-    Converter &operator=(const Converter &) = delete;
+// The mapping is carried in the program (cp932table.h), so the conversion
+// needs no converter from the system: a minimal system or a bundled runtime
+// reads and writes the same bytes.
 
-    bool valid() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
-    iconv_t handle() const { return m_cd; }
-
-private:
-    iconv_t m_cd;
-};
-
-Converter &toCp932()
-{
-    static Converter c("CP932", "UTF-8");
-    return c;
-}
-
-Converter &fromCp932()
-{
-    static Converter c("UTF-8", "CP932");
-    return c;
-}
+constexpr char16_t kReplacement = 0xFFFD;
 
 bool isLeadByte(uchar b)
 {
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
-bool isPlainAscii(const QByteArray &bytes)
-{
-    for (char ch : bytes) {
-        const auto b = uchar(ch);
-        if (b >= 0x80)
-            return false;
-    }
-    return true;
-}
-
-int utf8SequenceLength(uchar b)
+// The character of a single byte, or -1 where the byte has none on its own
+// (a lead byte, 80, A0, FD-FF).
+int singleByteCharacter(uchar b)
 {
     if (b < 0x80)
-        return 1;
-    if ((b & 0xE0) == 0xC0)
-        return 2;
-    if ((b & 0xF0) == 0xE0)
-        return 3;
-    if ((b & 0xF8) == 0xF0)
-        return 4;
-    return 1;
+        return b;
+    if (b >= 0xA1 && b <= 0xDF)
+        return 0xFF61 + (b - 0xA1); // half-width katakana
+    return -1;
 }
 
-// Runs the converter over the whole input. On a sequence it cannot convert
-// it appends `replacement` and skips `skip(in)` bytes of input.
-template <typename Skip>
-QByteArray run(Converter &conv, const QByteArray &input, const QByteArray &replacement, Skip skip)
+// The character of a double-byte code, or 0 where it has none.
+char16_t doubleByteCharacter(uchar lead, uchar trail)
 {
-    QByteArray out;
-    out.reserve(input.size() * 2 + 8);
-    if (!conv.valid())
-        return out;
-    iconv(conv.handle(), nullptr, nullptr, nullptr, nullptr);
+    if (!isLeadByte(lead) || trail < cp932::kTrailFirst || trail > cp932::kTrailLast)
+        return 0;
+    const int row = lead <= 0x9F ? lead - 0x81 : lead - 0xE0 + (0x9F - 0x81 + 1);
+    constexpr int rowLength = cp932::kTrailLast - cp932::kTrailFirst + 1;
+    return cp932::kDoubleByte[std::size_t(row * rowLength + trail - cp932::kTrailFirst)];
+}
 
-    char *in = const_cast<char *>(input.constData());
-    size_t inLeft = size_t(input.size());
-    char buffer[1024];
-    while (inLeft > 0) {
-        char *outPtr = buffer;
-        size_t outLeft = sizeof buffer;
-        const size_t r = iconv(conv.handle(), &in, &inLeft, &outPtr, &outLeft);
-        out.append(buffer, qsizetype(outPtr - buffer));
-        if (r != size_t(-1))
-            continue;
-        if (errno == E2BIG)
-            continue;
-        // EILSEQ or EINVAL (truncated at the end): replace and move on.
-        out.append(replacement);
-        const size_t n = std::min(inLeft, size_t(skip(uchar(*in))));
-        in += n;
-        inLeft -= n;
-        iconv(conv.handle(), nullptr, nullptr, nullptr, nullptr);
+char16_t characterOfCode(std::uint16_t code)
+{
+    if (code < 0x100)
+        return char16_t(singleByteCharacter(uchar(code)));
+    return doubleByteCharacter(uchar(code >> 8), uchar(code & 0xFF));
+}
+
+void appendCode(QByteArray &out, std::uint16_t code)
+{
+    if (code >= 0x100)
+        out.append(char(code >> 8));
+    out.append(char(code & 0xFF));
+}
+
+// Appends the CP932 form of one character: '?' where it has none. The tag
+// characters (U+E0000-E007F) are invisible and written as nothing.
+void appendCharacter(QByteArray &out, char32_t c)
+{
+    if (c < 0x80) {
+        out.append(char(c));
+        return;
     }
-    return out;
+    if (c > 0xFFFF) {
+        if (c < 0xE0000 || c > 0xE007F)
+            out.append('?');
+        return;
+    }
+    const auto ch = char16_t(c);
+    const auto &codes = cp932::kCodesByCharacter;
+    const auto it = std::lower_bound(codes.begin(), codes.end(), ch,
+        [](std::uint16_t code, char16_t wanted) { return characterOfCode(code) < wanted; });
+    if (it != codes.end() && characterOfCode(*it) == ch) {
+        appendCode(out, *it);
+        return;
+    }
+    const auto &fits = cp932::kBestFit;
+    const auto fit = std::lower_bound(fits.begin(), fits.end(), ch,
+        [](const cp932::BestFit &f, char16_t wanted) { return f.character < wanted; });
+    if (fit != fits.end() && fit->character == ch)
+        appendCode(out, fit->code);
+    else
+        out.append('?');
 }
 
 } // namespace
 
 QByteArray encode(const QString &text)
 {
-    bool ascii = true;
-    for (QChar c : text) {
-        if (c.unicode() >= 0x80) {
-            ascii = false;
-            break;
+    QByteArray out;
+    out.reserve(text.size() * 2);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            appendCharacter(out, QChar::surrogateToUcs4(c, text.at(i + 1)));
+            ++i;
+        } else if (c.isSurrogate()) {
+            out.append('?'); // half a pair is no character
+        } else {
+            appendCharacter(out, c.unicode());
         }
     }
-    if (ascii)
-        return text.toLatin1();
-    return run(toCp932(), text.toUtf8(), QByteArrayLiteral("?"), utf8SequenceLength);
+    return out;
 }
 
 QString decode(const QByteArray &bytes)
 {
-    if (isPlainAscii(bytes))
-        return QString::fromLatin1(bytes);
-    const QByteArray utf8
-        = run(fromCp932(), bytes, QByteArrayLiteral("\xEF\xBF\xBD"), [](uchar) { return 1; });
-    return QString::fromUtf8(utf8);
+    QString out;
+    out.reserve(bytes.size());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto b = uchar(bytes.at(i));
+        if (const int single = singleByteCharacter(b); single >= 0) {
+            out.append(QChar(char16_t(single)));
+        } else if (const char16_t pair = i + 1 < n ? doubleByteCharacter(b, uchar(bytes.at(i + 1))) : 0) {
+            out.append(QChar(pair));
+            ++i;
+        } else {
+            // An invalid or cut-off sequence: one replacement for its first
+            // byte, and the next byte is read afresh.
+            out.append(QChar(kReplacement));
+        }
+    }
+    return out;
 }
 
 int byteLength(const QString &text)

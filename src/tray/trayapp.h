@@ -26,6 +26,9 @@ public:
     virtual QWidget *editor() const = 0;
     virtual bool editorVisible() const = 0;
 
+    // The beep of a talkative pet's visit.
+    virtual void beep() = 0;
+
     // The exit command: removes the icon and ends the run.
     virtual void exitProgram() = 0;
 

@@ -3,7 +3,6 @@
 #include "core/sarustore.h"
 #include "notes/noteeditor.h"
 #include "pet/pet.h"
-#include "platform/sound.h"
 #include "platform/trayicon.h"
 #include "tray/aboutbox.h"
 #include "tray/trayapp.h"
@@ -76,7 +75,7 @@ void TrayHost::SaruAppear()
 {
     m_app.pet().SaruRandomChange();
     if (m_app.saru().SaruVoice == -1)
-        beep();
+        m_app.beep();
     m_app.pet().showSaruWindow();
     m_app.saru().SaruTick = 0;
     emit saruAppeared();

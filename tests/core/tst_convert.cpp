@@ -266,18 +266,22 @@ void TestConvert::dateAndTimeTexts()
 
 void TestConvert::sequenceRandomHasAFixedStart()
 {
-    SequenceRandom a;
-    SequenceRandom b;
-    // Every run draws the same sequence from the same start.
-    const double first[] = { 11837123.0 / 16777216, 8949370.0 / 16777216, 9722709.0 / 16777216 };
-    for (double expected : first)
-        QCOMPARE(a.next(), expected);
-    for (double expected : first)
-        QCOMPARE(b.next(), expected);
-    for (int i = 0; i < 100000; ++i) {
-        const double r = a.next();
-        QVERIFY(r >= 0.0 && r < 1.0);
-        QCOMPARE(b.next(), r);
+    // Every run draws the same sequence from the same start: draws 1, 2, 3,
+    // 1,000 and 100,000 of state = (state * 0x43FD43FD + 0xC39EC3) mod 2^24
+    // from 0x50000, worked out apart from the program.
+    const QList<std::pair<int, int>> known
+        = { { 1, 11837123 }, { 2, 8949370 }, { 3, 9722709 }, { 1000, 7849384 }, { 100000, 10507168 } };
+    for (int run = 0; run < 2; ++run) {
+        SequenceRandom random;
+        int drawn = 0;
+        for (const auto &[n, state] : known) {
+            double r = 0;
+            while (drawn < n) {
+                r = random.next();
+                ++drawn;
+            }
+            QCOMPARE(r, state / 16777216.0);
+        }
     }
 }
 

@@ -9,8 +9,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
 #include <csignal>
 #include <sys/resource.h>
+#endif
 
 using namespace petaro;
 using petaro::test::fixedScreen;
@@ -82,20 +84,26 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     Services m_services = fixedScreen();
+#ifdef Q_OS_UNIX
     rlimit m_fsize {};
+#endif
 };
 
 void TestRecordFile::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
+#ifdef Q_OS_UNIX
     getrlimit(RLIMIT_FSIZE, &m_fsize);
+#endif
 }
 
 void TestRecordFile::cleanup()
 {
+#ifdef Q_OS_UNIX
     setrlimit(RLIMIT_FSIZE, &m_fsize);
     std::signal(SIGXFSZ, SIG_DFL);
+#endif
     m_dir.reset();
 }
 
@@ -103,7 +111,10 @@ void TestRecordFile::fullDiskKeepsWholeRecords_data()
 {
     QTest::addColumn<bool>("systemLimit");
     QTest::newRow("device that fills up") << false;
+#ifdef Q_OS_UNIX
+    // The system's own limit on a file's size stands in for a full disk.
     QTest::newRow("system file size limit") << true;
+#endif
 }
 
 void TestRecordFile::fullDiskKeepsWholeRecords()
@@ -114,11 +125,13 @@ void TestRecordFile::fullDiskKeepsWholeRecords()
     QStringList reasons;
     store.onWriteError = [&](const QString &reason) { reasons << reason; };
     if (systemLimit) {
+#ifdef Q_OS_UNIX
         QVERIFY(store.OpenFusenFile(file, nullptr));
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit small = m_fsize;
         small.rlim_cur = 10000;
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+#endif
     } else {
         auto device = std::make_unique<FailDevice>(file);
         device->limit = 10000;
@@ -136,7 +149,9 @@ void TestRecordFile::fullDiskKeepsWholeRecords()
     QCOMPARE(results.indexOf(false), 17);
     QCOMPARE(reasons.size(), 13);
     QVERIFY2(isJapanese(reasons.first()), qPrintable(reasons.first()));
+#ifdef Q_OS_UNIX
     setrlimit(RLIMIT_FSIZE, &m_fsize);
+#endif
 
     const QByteArray bytes = readAll(file);
     QCOMPARE(bytes.size(), 17 * 588);

@@ -8,7 +8,6 @@
 #include "platform/dialogs.h"
 #include "platform/fixedtext.h"
 #include "platform/random.h"
-#include "platform/sound.h"
 
 #include <QDir>
 #include <QFile>
@@ -95,7 +94,6 @@ struct NoteFixture
 
     NoteFixture()
     {
-        setShortPauseMs(0);
         records.fill(freeNote());
     }
 

@@ -9,7 +9,6 @@
 #include "platform/fixedtext.h"
 #include "platform/fontcolordialog.h"
 #include "platform/random.h"
-#include "platform/sound.h"
 #include "platform/twips.h"
 #include "tray/trayhost.h"
 
@@ -78,7 +77,6 @@ struct Fixture
 
     Fixture()
     {
-        setShortPauseMs(0);
         QString error;
         if (!test::startApp(app, dir.path(), clock, random, dialogs, &error))
             qFatal("start-up failed: %s", qPrintable(error));

@@ -1,5 +1,6 @@
 #include "appstart.h"
 #include "app/app.h"
+#include "core/coretest.h"
 #include "core/fusenstore.h"
 #include "notes/noteprint.h"
 #include "platform/clock.h"
@@ -16,6 +17,11 @@
 #include <QTest>
 
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
 
 using namespace petaro;
 
@@ -159,6 +165,8 @@ private slots:
     void printsToPdf();
     void printerFailures_data();
     void printerFailures();
+    void printingOverAPdf_data();
+    void printingOverAPdf();
 };
 
 void TestNotePrint::bodyLayout_data()
@@ -379,6 +387,8 @@ void TestNotePrint::printerFailures()
 
     if (!output.startsWith(QLatin1String("/dev/")))
         QVERIFY(!QFile::exists(pdf));
+    else
+        QVERIFY2(!QFileInfo(pdf).isFile(), "the device was replaced by a file");
     QCOMPARE(asked.first(), QStringLiteral("printer"));
     if (message.isEmpty()) {
         QCOMPARE(asked.size(), 1);
@@ -387,6 +397,58 @@ void TestNotePrint::printerFailures()
         QVERIFY2(asked.at(2).startsWith(message), qPrintable(asked.at(2)));
         QVERIFY(asked.at(2).contains(QDir::toNativeSeparators(pdf)));
     }
+}
+
+void TestNotePrint::printingOverAPdf_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("finished job replaces the file") << QString();
+    QTest::newRow("job left unfinished keeps the file") << QStringLiteral("unfinished");
+#ifdef Q_OS_UNIX
+    // The system's limit on a file's size stands in for a disk that fills up.
+    QTest::newRow("write failing part-way keeps the file") << QStringLiteral("full");
+#endif
+}
+
+void TestNotePrint::printingOverAPdf()
+{
+    QFETCH(QString, failure);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("note.pdf"));
+    const QByteArray old(8000, 'x');
+    QVERIFY(test::writeAll(pdf, old));
+
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    {
+        PrinterSurface surface(printer);
+        QVERIFY(surface.begin());
+        QCOMPARE(test::readAll(pdf), old); // untouched while the job runs
+        surface.printLine(QStringLiteral("あいう"));
+        if (failure == QLatin1String("full")) {
+#ifdef Q_OS_UNIX
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit {};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            rlimit small = limit;
+            small.rlim_cur = 500;
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+            const bool ended = surface.EndDoc();
+            setrlimit(RLIMIT_FSIZE, &limit);
+            std::signal(SIGXFSZ, SIG_DFL);
+            QVERIFY(!ended);
+#endif
+        } else if (failure.isEmpty()) {
+            QVERIFY(surface.EndDoc());
+        }
+    }
+    const QByteArray now = test::readAll(pdf);
+    if (failure.isEmpty())
+        QVERIFY(now.startsWith("%PDF") && now.size() > 500);
+    else
+        QCOMPARE(now, old);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList { QStringLiteral("note.pdf") });
 }
 
 QTEST_MAIN(TestNotePrint)

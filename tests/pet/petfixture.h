@@ -9,7 +9,6 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/random.h"
-#include "platform/sound.h"
 
 #include <QAction>
 #include <QDir>
@@ -55,16 +54,7 @@ struct PetFixture
     QList<bool> fromFile; // whether each one came from its file
     QList<qint16> busyAtLoad; // SaruBusy as each picture went up
 
-    PetFixture()
-    {
-        setShortPauseMs(0);
-        setBeepHandler([this] { ++beeps; });
-    }
-    ~PetFixture()
-    {
-        app.reset();
-        setBeepHandler({});
-    }
+    ~PetFixture() { app.reset(); }
 
     QString path(const QString &name) const { return QDir(dir.path()).filePath(name); }
 
@@ -80,7 +70,7 @@ struct PetFixture
     {
         QString error;
         QVERIFY2(
-            test::startApp(app, dir.path(), clock, random, dialogs, &error), qPrintable(error));
+            test::startApp(app, dir.path(), clock, random, dialogs, &error, [this] { ++beeps; }), qPrintable(error));
     }
 
     void startWith(const SaruRecord &rec)

@@ -5,7 +5,6 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/random.h"
-#include "platform/sound.h"
 #include "tray/trayhost.h"
 
 #include <QTemporaryDir>
@@ -30,14 +29,11 @@ struct TrayFixture
 
     TrayFixture()
     {
-        setShortPauseMs(0);
-        setBeepHandler([this] { ++beeps; });
         QString error;
-        if (!test::startApp(app, dir.path(), clock, random, dialogs, &error))
+        if (!test::startApp(app, dir.path(), clock, random, dialogs, &error, [this] { ++beeps; }))
             qFatal("start-up failed: %s", qPrintable(error));
         tray().setNewFusenHandler([this] { ++newFusenCalls; });
     }
-    ~TrayFixture() { setBeepHandler({}); }
 
     TrayHost &tray() { return *app->tray(); }
     SaruState &saru() { return app->saru(); }

@@ -116,15 +116,24 @@ void TestShutdown::programEndsCleanlyOnTerm()
     run.start();
     QVERIFY(run.waitForStarted());
 
-    // Start-up has written every note record.
+    // Start-up has written every note record and the pet.
     const QString notes = QDir(dir.path()).filePath(QStringLiteral("Petaro.ini"));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(notes).size() == 17640, 20000);
+    const QString pet = QDir(dir.path()).filePath(QStringLiteral("Saru.ini"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(notes).size() == 17640 && QFileInfo(pet).size() == 588, 20000);
+    // Spoil the pet's record in place: only the save at exit puts it back.
+    QFile file(pet);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    const QByteArray saved = file.readAll();
+    QVERIFY(file.seek(0));
+    QCOMPARE(file.write(QByteArray(saved.size(), '\xFF')), saved.size());
+    file.close();
     ::kill(pid_t(run.processId()), SIGTERM);
 
     QVERIFY(run.waitForFinished(20000));
     QCOMPARE(run.exitStatus(), QProcess::NormalExit);
     QCOMPARE(run.exitCode(), 0);
-    QCOMPARE(QFileInfo(QDir(dir.path()).filePath(QStringLiteral("Saru.ini"))).size(), 588);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll().toHex(), saved.toHex());
 }
 
 QTEST_MAIN(TestShutdown)

@@ -341,6 +341,7 @@ void TestTrayHost::helloRestartsCount()
     QFETCH(int, voice);
     QFETCH(int, beeps);
     TrayFixture f;
+    TrayFixture other; // a second program beeps on its own
     f.saru().SaruOn = -1;
     f.saru().SaruMinutes = 1;
     f.saru().SaruVoice = qint16(voice);
@@ -351,6 +352,7 @@ void TestTrayHost::helloRestartsCount()
     f.tray().menuMain()->findChild<QAction *>("menuOsaru")->trigger();
     QCOMPARE(appeared.count(), 1);
     QCOMPARE(f.beeps, beeps);
+    QCOMPARE(other.beeps, 0);
     QCOMPARE(f.saru().SaruTick, qint16(0));
 
     // The next timed visit is two ticks after "ハロー", not one.
