@@ -3,6 +3,7 @@
 #include "core/fusenstore.h"
 #include "notes/notewindow.h"
 #include "platform/fixedtext.h"
+#include "platform/inputfocus.h"
 #include "platform/sjis.h"
 #include "platform/twips.h"
 #include "tray/app.h"
@@ -246,6 +247,7 @@ bool EditorWindow::storeText()
 
 void EditorWindow::commit()
 {
+    commitPendingInput();
     if (storeText())
         accept();
 }
@@ -270,7 +272,9 @@ void EditorWindow::deleteSelection()
 void EditorWindow::closeEvent(QCloseEvent *event)
 {
     // Only the user closes the editor this way; the program's own closing
-    // goes through accept() and asks nothing.
+    // goes through accept() and asks nothing. Text still being converted
+    // goes into the box before the question takes the focus away.
+    commitPendingInput();
     m_ownDialogOpen = true;
     const bool apply = m_app.dialogs().askYesNo(
         this, QStringLiteral("確認"), QStringLiteral("ペタロに反映させる？"));

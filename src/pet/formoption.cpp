@@ -4,6 +4,7 @@
 #include "pet/formparts.h"
 #include "platform/convert.h"
 #include "platform/fixedtext.h"
+#include "platform/inputfocus.h"
 #include "platform/sjis.h"
 #include "platform/twips.h"
 #include "tray/app.h"
@@ -173,6 +174,7 @@ void FormOption::combFunChange()
 
 void FormOption::cmndOkClick()
 {
+    commitPendingInput();
     const struct
     {
         QComboBox *box;

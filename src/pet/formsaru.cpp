@@ -4,6 +4,7 @@
 #include "pet/formparts.h"
 #include "pet/pet.h"
 #include "pet/sarupicture.h"
+#include "platform/inputfocus.h"
 #include "platform/sound.h"
 #include "platform/twips.h"
 #include "tray/app.h"
@@ -235,10 +236,7 @@ void FormSaru::menuJankenClick()
         m_janken = new FormJanken(m_pet);
         m_janken->Load();
     }
-    m_janken->setWindowState(m_janken->windowState() & ~Qt::WindowMinimized);
-    m_janken->show();
-    m_janken->raise();
-    m_janken->activateWindow();
+    bringToFront(m_janken);
 }
 
 FormJanken *FormSaru::jankenWindow() const
