@@ -586,8 +586,9 @@ e2e_wait_sni_item()
     _e2e_icon_drawn()
     {
         _e2e_screen_settled "$E2E_TMP/with-icon.png" || return 1
-        E2E_SNI_ICON=$(compare "$E2E_TMP/without-icon.png" "$E2E_TMP/with-icon.png" \
-            -compose src -highlight-color white -lowlight-color black png:- 2>/dev/null |
+        # (compare's status says whether the pictures differ: they do.)
+        E2E_SNI_ICON=$({ compare "$E2E_TMP/without-icon.png" "$E2E_TMP/with-icon.png" \
+            -compose src -highlight-color white -lowlight-color black png:- 2>/dev/null || true; } |
             convert png:- -trim -format '%X %Y %w %h' info: 2>/dev/null | tr -d '+') || return 1
         local g
         read -r -a g <<<"$E2E_SNI_ICON"
@@ -757,7 +758,10 @@ e2e_window_title() { xdotool getwindowname "$1"; }
 e2e_click_at()
 {
     local x=$1 y=$2 button=${3:-1} count=${4:-1}
-    xdotool mousemove --sync "$x" "$y"
+    # A move to where the pointer already is would wait for a motion that
+    # never comes.
+    [[ $(xdotool getmouselocation | awk '{ print $1, $2 }') == "x:$x y:$y" ]] ||
+        xdotool mousemove --sync "$x" "$y"
     xdotool click --repeat "$count" --delay 100 "$button"
 }
 

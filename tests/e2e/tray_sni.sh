@@ -62,10 +62,13 @@ open_menu()
 e2e_start_program
 e2e_wait_sni_item 30
 service=${E2E_SNI_ITEM%%/*}
-e2e_assert_eq 's "ペタロ"' \
-    "$(e2e_bus get-property "$service" /StatusNotifierItem org.kde.StatusNotifierItem Title)" \
-    "the item's title"
-tip=$(e2e_bus get-property "$service" /StatusNotifierItem org.kde.StatusNotifierItem ToolTip)
+item_property()
+{
+    e2e_bus --json=short get-property "$service" /StatusNotifierItem org.kde.StatusNotifierItem "$1"
+}
+title=$(item_property Title)
+[[ $title == *'"ペタロ"'* ]] || e2e_fail "the item's title: $title"
+tip=$(item_property ToolTip)
 [[ $tip == *'"ペタロ"'* ]] || e2e_fail "the item's tooltip: $tip"
 
 # ---- the right-click menu, drawn by the panel: ハロー is the second item
@@ -79,6 +82,7 @@ e2e_log "the pet shows"
 e2e_sni_click 1 2
 e2e_find_window 10 --pid "$E2E_PID" --name '^ペタロ$'
 editor=$E2E_WIN
+e2e_log "the editor shows"
 e2e_focus "$editor"
 e2e_type "$text"
 e2e_screenshot 2-editor >/dev/null
@@ -88,6 +92,7 @@ read -r ex ey _ _ <<<"$(e2e_window_geometry "$editor")"
 e2e_click $((ex + 16)) $((ey + 10))
 e2e_expect_within 10 "the editor closes after the commit" e2e_window_closed "$editor"
 e2e_expect_within 10 "record 1 holds the typed text" note_written
+e2e_log "the note is stored"
 
 # ---- quit from the menu's last item
 open_menu
