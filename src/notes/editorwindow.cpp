@@ -109,6 +109,15 @@ EditorWindow::EditorWindow(App &app, int slot, QWidget *parent)
     m_text->setFocus();
 }
 
+EditorWindow::~EditorWindow()
+{
+    // The box outlives this part of the window for a moment; what it does
+    // then (an input method's pre-edit dropped as it loses the focus) must
+    // not reach a window already half gone.
+    m_text->removeEventFilter(this);
+    disconnect(m_text, nullptr, this, nullptr);
+}
+
 void EditorWindow::buildMenus()
 {
     auto *bar = new QMenuBar(this);

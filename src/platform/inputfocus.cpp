@@ -8,8 +8,14 @@ namespace petaro {
 
 void commitPendingInput()
 {
-    if (QInputMethod *im = QGuiApplication::inputMethod())
-        im->commit();
+    QInputMethod *im = QGuiApplication::inputMethod();
+    if (!im)
+        return;
+    // Some input methods commit on commit() (IBus); fcitx ignores it and
+    // commits its pre-edit when reset instead. After a commit a reset finds
+    // nothing left to drop.
+    im->commit();
+    im->reset();
 }
 
 void bringToFront(QWidget *window)

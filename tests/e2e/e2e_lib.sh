@@ -638,7 +638,9 @@ CONF
 
 e2e_fcitx5_state()
 {
-    e2e_bus call org.fcitx.Fcitx5 /controller org.fcitx.Fcitx.Controller1 State | awk '{ print $2 }'
+    # Not started on demand by the bus: that would be a second fcitx5.
+    e2e_bus --auto-start=no call org.fcitx.Fcitx5 /controller org.fcitx.Fcitx.Controller1 State |
+        awk '{ print $2 }'
 }
 
 e2e_program_env()
