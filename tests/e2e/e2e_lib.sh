@@ -63,6 +63,8 @@
 #                             the icon's place on the screen).
 #   e2e_sni_click BUTTON [COUNT]
 #                             Clicks the drawn icon (waits for it first).
+#   e2e_restart_sni_panel     Ends the panel, starts it again and waits for
+#                             the item to register and show as before.
 #   e2e_start_fcitx5 IM       Starts fcitx5 (on the session bus) with the
 #                             input methods keyboard-us and IM (e.g. mozc),
 #                             and waits until it answers on the bus.
@@ -566,6 +568,36 @@ e2e_start_sni_panel()
     }
     e2e_wait_for 30 _e2e_panel_shown || e2e_fail "$name did not show its panel"
     e2e_log "$name running, its tray a StatusNotifierItem host"
+}
+
+e2e_restart_sni_panel()
+{
+    kill -TERM "$E2E_PANEL_PID"
+    e2e_wait_for 10 _e2e_gone "$E2E_PANEL_PID" || e2e_fail "$E2E_DESKTOP did not end"
+    _e2e_start_desktop "$E2E_DESKTOP.2" "$E2E_DESKTOP"
+    E2E_PANEL_PID=$E2E_BG_PID
+    e2e_wait_for 30 _e2e_host_registered || e2e_fail "$E2E_DESKTOP did not come back"
+    e2e_log "$E2E_DESKTOP restarted"
+    local secs=30
+    _e2e_item_up() { E2E_SNI_ITEM=$(e2e_sni_item) || _e2e_gone "$E2E_PID"; }
+    E2E_SNI_ITEM=
+    e2e_wait_for "$secs" _e2e_item_up && [[ -n $E2E_SNI_ITEM ]] ||
+        e2e_fail "the item did not register again within ${secs} s"
+    # The icon as it was drawn before, at the same place (the pointer away
+    # from it, which the panel would show hovering).
+    local g crop
+    read -r -a g <<<"$E2E_SNI_ICON"
+    xdotool mousemove --sync $((g[0] > 300 ? g[0] - 200 : g[0] + 200)) 300
+    crop="${g[2]}x${g[3]}+${g[0]}+${g[1]}"
+    convert "$E2E_TMP/with-icon.png" -crop "$crop" +repage "$E2E_TMP/icon-before.png"
+    _e2e_icon_back()
+    {
+        import -display "$DISPLAY" -window root -crop "$crop" +repage "$E2E_TMP/icon-back.png" &&
+            [[ $(compare -metric AE -fuzz 10% "$E2E_TMP/icon-before.png" "$E2E_TMP/icon-back.png" \
+                null: 2>&1) == 0 ]]
+    }
+    e2e_wait_for "$secs" _e2e_icon_back || e2e_fail "the icon did not come back at $E2E_SNI_ICON"
+    e2e_log "item $E2E_SNI_ITEM drawn again at $E2E_SNI_ICON"
 }
 
 # The program's item as the watcher lists it ("bus-name/path" or a bus name).

@@ -3,7 +3,8 @@
 # second argument): the item is titled ペタロ, a right-click on the icon
 # opens the main menu drawn by the panel and ハロー there shows the pet, a
 # double-click opens the editor on a new note whose text is stored, and the
-# menu's last item quits.
+# menu's last item quits. On lxqt-panel the panel restarts before the
+# double-click: the icon comes back, with its menu.
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_more.sh"
 export E2E_DESKTOP=${2:?usage: $0 PROGRAM_DIR lxqt-panel|xfce4-panel}
@@ -77,6 +78,11 @@ e2e_screenshot 1-menu >/dev/null
 e2e_key Down Down Return
 e2e_find_window 10 --pid "$E2E_PID" --name '^ハロー$'
 e2e_log "the pet shows"
+
+# ---- the panel restarts (lxqt-panel: quick to start): the icon comes back
+if [[ $E2E_DESKTOP == lxqt-panel ]]; then
+    e2e_restart_sni_panel
+fi
 
 # ---- a double-click on the icon: the editor on a new note
 e2e_sni_click 1 2
