@@ -263,6 +263,24 @@ _e2e_end_all()
         wait "$pid" 2>/dev/null || true
     done
     E2E_PIDS=()
+    _e2e_end_strays
+}
+
+# Processes the desktop started on its own (services the bus started,
+# mozc_server, which outlives fcitx5): each is found by the scratch home in
+# its environment and ended by its id.
+_e2e_end_strays()
+{
+    [[ -n $E2E_TMP ]] || return 0
+    local env pid
+    for env in /proc/[0-9]*/environ; do
+        pid=${env#/proc/}
+        pid=${pid%/environ}
+        ((pid != $$)) || continue
+        { tr '\0' '\n' <"$env"; } 2>/dev/null | grep -qxF "HOME=$E2E_HOME" || continue
+        kill -TERM "$pid" 2>/dev/null || true
+        e2e_wait_for 5 _e2e_gone "$pid" || kill -KILL "$pid" 2>/dev/null || true
+    done
 }
 
 _e2e_save_artifacts()
