@@ -271,14 +271,13 @@ _e2e_end_all()
 # its environment and ended by its id.
 _e2e_end_strays()
 {
-    [[ -n $E2E_TMP ]] || return 0
+    [[ -n $E2E_TMP && -n $E2E_BUS_ADDRESS ]] || return 0
     local env pid
-    for env in /proc/[0-9]*/environ; do
+    for env in $(grep -lzxF "HOME=$E2E_HOME" /proc/[0-9]*/environ 2>/dev/null || true); do
         pid=${env#/proc/}
         pid=${pid%/environ}
         ((pid != $$)) || continue
-        { tr '\0' '\n' <"$env"; } 2>/dev/null | grep -qxF "HOME=$E2E_HOME" || continue
-        kill -TERM "$pid" 2>/dev/null || true
+        kill -TERM "$pid" 2>/dev/null || continue
         e2e_wait_for 5 _e2e_gone "$pid" || kill -KILL "$pid" 2>/dev/null || true
     done
 }
