@@ -5,6 +5,7 @@
 #include "notes/notewindow.h"
 #include "platform/dialogs.h"
 #include "platform/fixedtext.h"
+#include "platform/inputfocus.h"
 #include "platform/sjis.h"
 #include "platform/twips.h"
 
@@ -107,6 +108,15 @@ EditorWindow::EditorWindow(NoteApp &app, int slot, QWidget *parent)
     connect(m_text, &QPlainTextEdit::textChanged, this, &EditorWindow::updateRoom);
     reloadText();
     m_text->setFocus();
+}
+
+EditorWindow::~EditorWindow()
+{
+    // The box outlives this part of the window for a moment; what it does
+    // then (an input method's pre-edit dropped as it loses the focus) must
+    // not reach a window already half gone.
+    m_text->removeEventFilter(this);
+    disconnect(m_text, nullptr, this, nullptr);
 }
 
 void EditorWindow::buildMenus()
@@ -247,6 +257,7 @@ bool EditorWindow::storeText()
 
 void EditorWindow::commit()
 {
+    commitPendingInput();
     if (storeText())
         accept();
 }
@@ -271,7 +282,9 @@ void EditorWindow::deleteSelection()
 void EditorWindow::closeEvent(QCloseEvent *event)
 {
     // Only the user closes the editor this way; the program's own closing
-    // goes through accept() and asks nothing.
+    // goes through accept() and asks nothing. Text still being converted
+    // goes into the box before the question takes the focus away.
+    commitPendingInput();
     m_ownDialogOpen = true;
     const bool apply = m_app.dialogs().askYesNo(
         this, QStringLiteral("確認"), QStringLiteral("ペタロに反映させる？"));

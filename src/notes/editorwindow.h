@@ -20,6 +20,7 @@ class EditorWindow : public QDialog
 
 public:
     EditorWindow(NoteApp &app, int slot, QWidget *parent = nullptr);
+    ~EditorWindow() override;
 
     int slot() const { return m_slot; }
 

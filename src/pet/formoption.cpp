@@ -6,6 +6,7 @@
 #include "platform/convert.h"
 #include "platform/dialogs.h"
 #include "platform/fixedtext.h"
+#include "platform/inputfocus.h"
 #include "platform/sjis.h"
 #include "platform/twips.h"
 
@@ -174,6 +175,7 @@ void FormOption::combFunChange()
 
 void FormOption::cmndOkClick()
 {
+    commitPendingInput();
     const struct
     {
         QComboBox *box;

@@ -6,6 +6,7 @@
 #include "pet/pet.h"
 #include "pet/petapp.h"
 #include "pet/sarupicture.h"
+#include "platform/inputfocus.h"
 #include "platform/twips.h"
 
 #include <QCloseEvent>
@@ -235,10 +236,7 @@ void FormSaru::menuJankenClick()
         m_janken = new FormJanken(m_pet);
         m_janken->Load();
     }
-    m_janken->setWindowState(m_janken->windowState() & ~Qt::WindowMinimized);
-    m_janken->show();
-    m_janken->raise();
-    m_janken->activateWindow();
+    bringToFront(m_janken);
 }
 
 FormJanken *FormSaru::jankenWindow() const

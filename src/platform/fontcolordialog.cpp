@@ -1,6 +1,7 @@
 #include "platform/fontcolordialog.h"
 
 #include "platform/fixedtext.h"
+#include "platform/inputfocus.h"
 
 #include <QColorDialog>
 #include <QDialogButtonBox>
@@ -112,6 +113,13 @@ bool FontColorDialog::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void FontColorDialog::done(int result)
+{
+    if (result == QDialog::Accepted)
+        commitPendingInput();
+    QDialog::done(result);
 }
 
 void FontColorDialog::setColor(const QColor &color)

@@ -26,6 +26,9 @@ public:
 
     QFontDialog *fontChooser() const { return m_fonts; }
 
+    // Accepting takes what an input method still holds into the boxes first.
+    void done(int result) override;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

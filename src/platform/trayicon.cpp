@@ -3,14 +3,23 @@
 #include "platform/modalclicks.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QStyleHints>
 #include <QWidget>
 #include <QWindow>
 
 #include <functional>
+
+#ifdef PETARO_HAVE_DBUS
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#endif
 
 namespace petaro {
 namespace {
@@ -22,6 +31,37 @@ constexpr int kTrayPollMs = 5000;
 constexpr int kLauncherSize = 40;
 constexpr int kLauncherIcon = 32;
 constexpr int kLauncherMargin = 8;
+
+// Whether a StatusNotifierItem host is there: the watcher runs and a host
+// has registered with it. A watcher alone (a desktop without a tray that
+// shows such items) shows nothing.
+bool statusNotifierHost()
+{
+#ifdef PETARO_HAVE_DBUS
+    const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(watcher))
+        return false;
+    QDBusMessage get = QDBusMessage::createMethodCall(watcher,
+        QStringLiteral("/StatusNotifierWatcher"), QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"));
+    get << watcher << QStringLiteral("IsStatusNotifierHostRegistered");
+    const QDBusMessage reply = bus.call(get, QDBus::Block, 2000);
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+        && qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant().toBool();
+#else
+    return false;
+#endif
+}
+
+// Qt picks the kind of tray once a run, when it first looks for one: a
+// StatusNotifierItem host if one is registered then, else an X tray. The
+// icon decides at the same moment, so both agree.
+bool statusNotifierChosen()
+{
+    static const bool chosen = statusNotifierHost();
+    return chosen;
+}
 
 // The stand-in for the tray: the icon on a small panel near the top right
 // of the screen. It can be dragged anywhere with the left button.
@@ -118,6 +158,7 @@ TrayIcon::TrayIcon(const QIcon &icon, const QString &tip, QObject *parent)
     , m_icon(icon)
     , m_tip(tip)
 {
+    m_clock.start();
     m_poll.setInterval(kPollMs);
     connect(&m_poll, &QTimer::timeout, this, &TrayIcon::poll);
     m_modalClicks = std::make_unique<ModalIconClicks>(
@@ -175,21 +216,52 @@ QWidget *TrayIcon::launcher() const
     return m_launcher;
 }
 
-int TrayIcon::messageFor(QSystemTrayIcon::ActivationReason reason)
+int TrayActivations::message(QSystemTrayIcon::ActivationReason reason, qint64 ms)
 {
     switch (reason) {
-    case QSystemTrayIcon::DoubleClick: return traymsg::LeftDoubleClick;
-    case QSystemTrayIcon::Context: return traymsg::RightDown;
-    case QSystemTrayIcon::Trigger: return traymsg::LeftUp;
+    case QSystemTrayIcon::DoubleClick:
+        m_triggerPending = false;
+        return traymsg::LeftDoubleClick;
+    case QSystemTrayIcon::Context:
+        m_triggerPending = false;
+        return traymsg::RightDown;
+    case QSystemTrayIcon::Trigger:
+        if (m_statusNotifier) {
+            const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+            if (m_triggerPending && ms - m_triggerMs <= interval) {
+                m_triggerPending = false;
+                return traymsg::LeftDoubleClick;
+            }
+            m_triggerPending = true;
+            m_triggerMs = ms;
+        }
+        return traymsg::LeftUp;
     case QSystemTrayIcon::MiddleClick: return traymsg::MiddleDown;
     case QSystemTrayIcon::Unknown: break;
     }
     return traymsg::MouseMove;
 }
 
+void TrayIcon::activate(QSystemTrayIcon::ActivationReason reason, qint64 ms)
+{
+    post(m_activations.message(reason, ms));
+}
+
+bool TrayIcon::trayAvailable()
+{
+    if (!m_kindKnown) {
+        m_kindKnown = true;
+        m_statusNotifier = statusNotifierChosen();
+        m_activations = TrayActivations(m_statusNotifier);
+    }
+    // Qt's own look at a StatusNotifierItem tray opens a new bus connection
+    // each time; the watcher answers the same question on the one there is.
+    return m_statusNotifier ? statusNotifierHost() : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 void TrayIcon::poll()
 {
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (trayAvailable()) {
         m_missingMs = 0;
         if (!inTray())
             showInTray();
@@ -216,10 +288,22 @@ void TrayIcon::post(int number)
 void TrayIcon::showInTray()
 {
     if (!m_tray) {
+        // A StatusNotifierItem host names the item by its Title, which Qt
+        // takes from the application name; the data folder, which also
+        // follows that name, was chosen at start-up, before the icon.
+        if (m_statusNotifier)
+            QCoreApplication::setApplicationName(m_tip);
         m_tray = new QSystemTrayIcon(m_icon, this);
         m_tray->setToolTip(m_tip);
+        // Such a host draws the menu itself, from the one the icon carries.
+        // An X tray would pop that menu up at once on a right press, before
+        // its owner had set its items, so there the owner shows it.
+        if (m_statusNotifier && m_menu)
+            m_tray->setContextMenu(m_menu());
         connect(m_tray, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) { post(messageFor(reason)); });
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                activate(reason, m_clock.elapsed());
+            });
     }
     m_tray->show();
     dropLauncher();

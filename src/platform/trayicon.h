@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QObject>
 #include <QPointer>
@@ -7,8 +8,10 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
+class QMenu;
 class QWidget;
 
 namespace petaro {
@@ -27,6 +30,24 @@ constexpr int RightUp = 517;
 constexpr int RightDoubleClick = 518;
 constexpr int MiddleDown = 519;
 } // namespace traymsg
+
+// What a tray's activations are in message numbers. An X tray (XEmbed)
+// reports presses, and a double-click as such. A StatusNotifierItem host
+// reports one activation per click and never a double-click: there two
+// activations within the platform's double-click interval are one.
+class TrayActivations
+{
+public:
+    explicit TrayActivations(bool statusNotifier = false) : m_statusNotifier(statusNotifier) { }
+
+    // The message for an activation at `ms` on a steady clock.
+    int message(QSystemTrayIcon::ActivationReason reason, qint64 ms);
+
+private:
+    bool m_statusNotifier;
+    bool m_triggerPending = false;
+    qint64 m_triggerMs = 0;
+};
 
 // The program's icon in the notification area. Where the desktop has no
 // tray (or none yet, early at login), it waits for one, and after a while
@@ -52,8 +73,15 @@ public:
     // The launcher window, while it exists.
     QWidget *launcher() const;
 
-    // What a tray activation is in message numbers.
-    static int messageFor(QSystemTrayIcon::ActivationReason reason);
+    // Whether the icon sits in a StatusNotifierItem host (over D-Bus) rather
+    // than an X tray. Such a host draws the icon's menu itself.
+    bool statusNotifier() const { return m_statusNotifier; }
+    // The menu a StatusNotifierItem host draws, asked for when the icon
+    // goes into one. An X tray never uses it: the owner pops its menu up.
+    void setMenu(std::function<QMenu *()> menu) { m_menu = std::move(menu); }
+
+    // An activation as the tray reports it, at `ms` on a steady clock.
+    void activate(QSystemTrayIcon::ActivationReason reason, qint64 ms);
 
 signals:
     void message(int number);
@@ -64,6 +92,7 @@ private:
     void showLauncher();
     void dropLauncher();
     void post(int number);
+    bool trayAvailable();
 
     QIcon m_icon;
     QString m_tip;
@@ -73,6 +102,11 @@ private:
     QPointer<QSystemTrayIcon> m_tray;
     QPointer<QWidget> m_launcher;
     std::unique_ptr<ModalIconClicks> m_modalClicks;
+    TrayActivations m_activations;
+    QElapsedTimer m_clock;
+    bool m_kindKnown = false;
+    bool m_statusNotifier = false;
+    std::function<QMenu *()> m_menu;
 };
 
 } // namespace petaro

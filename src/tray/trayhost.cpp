@@ -3,6 +3,7 @@
 #include "core/sarustore.h"
 #include "notes/noteeditor.h"
 #include "pet/pet.h"
+#include "platform/inputfocus.h"
 #include "platform/trayicon.h"
 #include "tray/aboutbox.h"
 #include "tray/trayapp.h"
@@ -48,6 +49,7 @@ void TrayHost::Load()
     if (m_app.wantsTrayIcon()) {
         m_icon = std::make_unique<TrayIcon>(petaroTrayIcon(), QStringLiteral("ペタロ"));
         connect(m_icon.get(), &TrayIcon::message, this, &TrayHost::trayMessage);
+        m_icon->setMenu([this] { return menuMain(); });
         m_icon->show();
     }
     m_timeSaru.start();
@@ -83,24 +85,43 @@ void TrayHost::SaruAppear()
 
 void TrayHost::trayMessage(int message)
 {
+    // A message that was waiting while the menu was being prepared would run
+    // inside that handling: a second editor in the first, or the menu over
+    // itself. The click being answered wins; the waiting one is dropped.
+    if (m_pumping)
+        return;
     switch (trayAction(message)) {
     case TrayAction::NewNote:
-        if (!m_app.editorVisible())
+        // An editor hidden by the window manager (minimised) would leave the
+        // user nothing to click: the icon brings it back instead.
+        if (m_app.editorVisible())
+            bringToFront(m_app.editor());
+        else
             m_newFusen();
         break;
-    case TrayAction::PopupMenu:
+    case TrayAction::PopupMenu: {
         prepareMenuMain();
+        const bool wasOwn = m_ownPopup;
+        m_ownPopup = true;
         menuMain()->exec(QCursor::pos());
+        m_ownPopup = wasOwn;
         break;
+    }
     case TrayAction::None: break;
     }
 }
 
 void TrayHost::prepareMenuMain()
 {
+    if (m_pumping)
+        return;
+    m_pumping = true;
     QCoreApplication::processEvents();
+    m_pumping = false;
     menuMain();
     const bool enabled = !m_app.editorVisible();
+    if (!enabled)
+        bringToFront(m_app.editor());
     for (const char16_t *name : { u"menuOsaru", u"menuVirson", u"menuOption", u"menuEnd" })
         menuItem(name)->setEnabled(enabled);
     setMenuSinkiEnabled(enabled);
@@ -120,6 +141,12 @@ QMenu *TrayHost::menuMain()
             connect(action, &QAction::triggered, this, row.handler);
     }
     menuItem(u"menuSinki")->setEnabled(m_sinkiEnabled);
+    // A tray that draws the menu itself shows it without a right-click
+    // message; the items are set up the same way just before it shows.
+    connect(m_menu.get(), &QMenu::aboutToShow, this, [this] {
+        if (!m_ownPopup)
+            prepareMenuMain();
+    });
     return m_menu.get();
 }
 

@@ -41,7 +41,8 @@ public:
     // The icon's callback with a mouse message number (512 to 518).
     void trayMessage(int message);
     // The right-click step before the menu pops up: pending events first,
-    // then the five commands enabled unless the note editor shows.
+    // then the editor, if open, brought to the front, and the five commands
+    // enabled unless the note editor shows.
     void prepareMenuMain();
     // menuMain, made on first use.
     QMenu *menuMain();
@@ -85,6 +86,8 @@ private:
     QPointer<FormVirson> m_virson;
     std::function<void()> m_newFusen;
     bool m_sinkiEnabled = true;
+    bool m_pumping = false; // running pending events before the menu
+    bool m_ownPopup = false; // the menu is up from a right-click message
 };
 
 } // namespace petaro

@@ -26,7 +26,9 @@
 #                             PETARO_PROGRAM_DIR variable) to $E2E_PROG_DIR,
 #                             without any record files in it. With
 #                             E2E_NO_TRAY=1 in the environment no tray host
-#                             is started.
+#                             is started. E2E_DESKTOP in the environment
+#                             picks another desktop (see Desktops below);
+#                             E2E_DPI another resolution (default 96).
 #   Variables then set:
 #     E2E_TMP                 the temporary folder (removed at exit unless
 #                             E2E_KEEP_TMP=1)
@@ -40,6 +42,33 @@
 #     DISPLAY                 exported: the test's own X server
 #     E2E_LANG                ja_JP.UTF-8, or C.UTF-8 where that locale is
 #                             missing
+#
+# Desktops (E2E_DESKTOP: trayer, the default; none; lxqt-panel; xfce4-panel)
+#   lxqt-panel and xfce4-panel run openbox as window manager, a session bus
+#   and the panel with a StatusNotifierItem tray, configured by files in
+#   $E2E_HOME; the program then gets that bus. E2E_SESSION_BUS=1 adds the
+#   bus and openbox to trayer. With E2E_AS_USER=1 the desktop processes,
+#   the program and their folders belong to user 65534 (nobody) when the
+#   test runs as root (some components refuse root).
+#   e2e_as_user CMD...        Runs CMD as that user (as is without one).
+#   e2e_start_session_bus     Starts a session bus; sets E2E_BUS_ADDRESS.
+#   e2e_bus ARGS...           `busctl --user ARGS` on that bus.
+#   e2e_start_openbox         Starts openbox and waits until it manages
+#                             the screen.
+#   e2e_start_sni_panel NAME  Starts lxqt-panel or xfce4-panel and waits
+#                             until its tray has registered as a host.
+#   e2e_wait_sni_item [SECS]  Waits for the program's item to register and
+#                             for the panel to draw it; sets E2E_SNI_ITEM
+#                             (its bus name) and E2E_SNI_ICON ("X Y W H",
+#                             the icon's place on the screen).
+#   e2e_sni_click BUTTON [COUNT]
+#                             Clicks the drawn icon (waits for it first).
+#   e2e_restart_sni_panel     Ends the panel, starts it again and waits for
+#                             the item to register and show as before.
+#   e2e_start_fcitx5 IM       Starts fcitx5 (on the session bus) with the
+#                             input methods keyboard-us and IM (e.g. mozc),
+#                             and waits until it answers on the bus.
+#   e2e_fcitx5_state          Prints fcitx5's state: 1 off, 2 on.
 #
 # The program
 #   e2e_start_program [NAME=VALUE...]
@@ -236,6 +265,23 @@ _e2e_end_all()
         wait "$pid" 2>/dev/null || true
     done
     E2E_PIDS=()
+    _e2e_end_strays
+}
+
+# Processes the desktop started on its own (services the bus started,
+# mozc_server, which outlives fcitx5): each is found by the scratch home in
+# its environment and ended by its id.
+_e2e_end_strays()
+{
+    [[ -n $E2E_TMP && -n $E2E_BUS_ADDRESS ]] || return 0
+    local env pid
+    for env in $(grep -lzxF "HOME=$E2E_HOME" /proc/[0-9]*/environ 2>/dev/null || true); do
+        pid=${env#/proc/}
+        pid=${pid%/environ}
+        ((pid != $$)) || continue
+        kill -TERM "$pid" 2>/dev/null || continue
+        e2e_wait_for 5 _e2e_gone "$pid" || kill -KILL "$pid" 2>/dev/null || true
+    done
 }
 
 _e2e_save_artifacts()
@@ -294,7 +340,14 @@ trap 'exit 143' TERM
 _e2e_require_tools()
 {
     local tool missing=()
-    for tool in Xvfb trayer xdotool xwininfo xprop import xxd od sha256sum; do
+    local tools=(Xvfb xdotool xwininfo xprop import compare xxd od sha256sum)
+    case ${E2E_DESKTOP:-trayer} in
+    trayer) tools+=(trayer) ;;
+    lxqt-panel | xfce4-panel) tools+=(openbox dbus-daemon busctl "$E2E_DESKTOP") ;;
+    esac
+    [[ ${E2E_SESSION_BUS-} == 1 ]] && tools+=(openbox dbus-daemon busctl)
+    [[ ${E2E_AS_USER-} == 1 && $(id -u) == 0 ]] && tools+=(setpriv)
+    for tool in "${tools[@]}"; do
         command -v "$tool" >/dev/null || missing+=("$tool")
     done
     ((${#missing[@]} == 0)) ||
@@ -314,7 +367,7 @@ e2e_start_display()
 {
     local fdfile=$E2E_TMP/displayfd
     : >"$fdfile"
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -dpi 96 -nolisten tcp -noreset \
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -dpi "${E2E_DPI:-96}" -nolisten tcp -noreset \
         3>"$fdfile" >"$E2E_TMP/xvfb.log" 2>&1 &
     _e2e_track $!
     local xvfb=$!
@@ -362,10 +415,285 @@ e2e_init()
     mkdir -m 700 "$E2E_TMP/runtime"
     E2E_LANG=$(_e2e_pick_lang)
     e2e_copy_program "$src"
-    e2e_start_display
-    if [[ ${E2E_NO_TRAY-} != 1 ]]; then
-        e2e_start_tray_host
+    if [[ ${E2E_AS_USER-} == 1 && $(id -u) == 0 ]]; then
+        E2E_USER=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+        chown -R 65534:65534 "$E2E_TMP"
     fi
+    e2e_start_display
+    local desktop=${E2E_DESKTOP:-trayer}
+    [[ ${E2E_NO_TRAY-} == 1 ]] && desktop=none
+    case $desktop in
+    trayer)
+        if [[ ${E2E_SESSION_BUS-} == 1 ]]; then
+            e2e_start_session_bus
+            e2e_start_openbox
+        fi
+        e2e_start_tray_host
+        ;;
+    none) ;;
+    lxqt-panel | xfce4-panel)
+        e2e_start_session_bus
+        e2e_start_openbox
+        e2e_start_sni_panel "$desktop"
+        ;;
+    *) e2e_fail "unknown E2E_DESKTOP '$desktop'" ;;
+    esac
+}
+
+# ---- desktops --------------------------------------------------------------
+
+E2E_USER=()
+E2E_BUS_ADDRESS=
+E2E_SNI_ITEM=
+E2E_SNI_ICON=
+
+e2e_as_user() { "${E2E_USER[@]}" "$@"; }
+
+# Runs CMD as the test's user with the desktop's environment (the scratch
+# home and folders, the session bus), from the scratch home, in place of
+# the shell it runs in: call it in a subshell (`&` or `$(...)`), so that
+# the process id is CMD's.
+_e2e_desktop_run()
+{
+    local env=(
+        PATH=/usr/local/bin:/usr/bin:/bin DISPLAY="$DISPLAY" HOME="$E2E_HOME"
+        XDG_CONFIG_HOME="$E2E_HOME/.config" XDG_CACHE_HOME="$E2E_HOME/.cache"
+        XDG_DATA_HOME="$E2E_HOME/.local/share" XDG_RUNTIME_DIR="$E2E_TMP/runtime"
+        LANG="$E2E_LANG" NO_AT_BRIDGE=1
+        DBUS_SESSION_BUS_ADDRESS="${E2E_BUS_ADDRESS:-unix:path=$E2E_TMP/no-session-bus}"
+    )
+    cd "$E2E_HOME" && exec "${E2E_USER[@]}" env -i "${env[@]}" "$@"
+}
+
+# Starts a desktop process in the background (as _e2e_desktop_run); sets
+# E2E_BG_PID. Its output goes to $E2E_TMP/NAME.log.
+_e2e_start_desktop()
+{
+    local name=$1
+    shift
+    _e2e_desktop_run "$@" >"$E2E_TMP/$name.log" 2>&1 </dev/null &
+    E2E_BG_PID=$!
+    _e2e_track "$E2E_BG_PID"
+}
+
+e2e_start_session_bus()
+{
+    local out
+    # Services the bus starts on demand (xfconfd) read the scratch home too.
+    out=$(_e2e_desktop_run dbus-daemon --session --fork --nopidfile --print-address=1 \
+        --print-pid=1 --address="unix:path=$E2E_TMP/bus") || e2e_fail "the session bus did not start"
+    E2E_BUS_ADDRESS=$(sed -n 1p <<<"$out")
+    _e2e_track "$(sed -n 2p <<<"$out")"
+    e2e_log "session bus at $E2E_BUS_ADDRESS"
+}
+
+e2e_bus()
+{
+    e2e_as_user env DBUS_SESSION_BUS_ADDRESS="$E2E_BUS_ADDRESS" busctl --user "$@"
+}
+
+e2e_start_openbox()
+{
+    _e2e_start_desktop openbox openbox --sm-disable
+    _e2e_wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+    e2e_wait_for 20 _e2e_wm_running || e2e_fail "openbox did not start: $(tail -n 5 "$E2E_TMP/openbox.log")"
+    e2e_log "openbox running"
+}
+
+_e2e_panel_config()
+{
+    local config=$E2E_HOME/.config
+    case $1 in
+    lxqt-panel)
+        mkdir -p "$config/lxqt"
+        cat >"$config/lxqt/panel.conf" <<'CONF'
+[General]
+panels=panel1
+
+[panel1]
+plugins=statusnotifier
+position=Bottom
+panelSize=32
+iconSize=22
+
+[statusnotifier]
+type=statusnotifier
+alignment=Right
+CONF
+        ;;
+    xfce4-panel)
+        mkdir -p "$config/xfce4/xfconf/xfce-perchannel-xml"
+        cat >"$config/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml" <<'CONF'
+<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=8;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="32"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+CONF
+        ;;
+    esac
+    [[ ${#E2E_USER[@]} == 0 ]] || chown -R 65534:65534 "$E2E_HOME"
+}
+
+_e2e_host_registered()
+{
+    [[ $(e2e_bus get-property org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+        org.kde.StatusNotifierWatcher IsStatusNotifierHostRegistered 2>/dev/null) == "b true" ]]
+}
+
+# Saves the screen to FILE once two looks at it agree.
+_e2e_screen_settled()
+{
+    local file=$1
+    _e2e_same_twice()
+    {
+        import -display "$DISPLAY" -window root "$file.1.png" &&
+            import -display "$DISPLAY" -window root "$file" &&
+            [[ $(compare -metric AE "$file.1.png" "$file" null: 2>&1) == 0 ]]
+    }
+    e2e_wait_for 10 _e2e_same_twice
+}
+
+e2e_start_sni_panel()
+{
+    local name=$1
+    _e2e_panel_config "$name"
+    import -display "$DISPLAY" -window root "$E2E_TMP/bare.png"
+    _e2e_start_desktop "$name" "$name"
+    E2E_PANEL_PID=$E2E_BG_PID
+    _e2e_host_up() { _e2e_host_registered || _e2e_gone "$E2E_PANEL_PID"; }
+    e2e_wait_for 30 _e2e_host_up && e2e_running "$E2E_PANEL_PID" ||
+        e2e_fail "$name registered no StatusNotifierItem host: $(tail -n 5 "$E2E_TMP/$name.log")"
+    # The screen as it is without the icon (the icon is where it changes),
+    # once the panel shows: a window of its own, or a change on the screen
+    # (its tray may run in a process of its own).
+    _e2e_panel_shown()
+    {
+        _e2e_screen_settled "$E2E_TMP/without-icon.png" || return 1
+        [[ -n $(xdotool search --onlyvisible --pid "$E2E_PANEL_PID" 2>/dev/null) ||
+            $(compare -metric AE "$E2E_TMP/bare.png" "$E2E_TMP/without-icon.png" null: 2>&1) != 0 ]]
+    }
+    e2e_wait_for 30 _e2e_panel_shown || e2e_fail "$name did not show its panel"
+    e2e_log "$name running, its tray a StatusNotifierItem host"
+}
+
+e2e_restart_sni_panel()
+{
+    kill -TERM "$E2E_PANEL_PID"
+    e2e_wait_for 10 _e2e_gone "$E2E_PANEL_PID" || e2e_fail "$E2E_DESKTOP did not end"
+    _e2e_start_desktop "$E2E_DESKTOP.2" "$E2E_DESKTOP"
+    E2E_PANEL_PID=$E2E_BG_PID
+    e2e_wait_for 30 _e2e_host_registered || e2e_fail "$E2E_DESKTOP did not come back"
+    e2e_log "$E2E_DESKTOP restarted"
+    local secs=30
+    _e2e_item_up() { E2E_SNI_ITEM=$(e2e_sni_item) || _e2e_gone "$E2E_PID"; }
+    E2E_SNI_ITEM=
+    e2e_wait_for "$secs" _e2e_item_up && [[ -n $E2E_SNI_ITEM ]] ||
+        e2e_fail "the item did not register again within ${secs} s"
+    # The icon as it was drawn before, at the same place (the pointer away
+    # from it, which the panel would show hovering).
+    local g crop
+    read -r -a g <<<"$E2E_SNI_ICON"
+    xdotool mousemove --sync $((g[0] > 300 ? g[0] - 200 : g[0] + 200)) 300
+    crop="${g[2]}x${g[3]}+${g[0]}+${g[1]}"
+    convert "$E2E_TMP/with-icon.png" -crop "$crop" +repage "$E2E_TMP/icon-before.png"
+    _e2e_icon_back()
+    {
+        import -display "$DISPLAY" -window root -crop "$crop" +repage "$E2E_TMP/icon-back.png" &&
+            [[ $(compare -metric AE -fuzz 10% "$E2E_TMP/icon-before.png" "$E2E_TMP/icon-back.png" \
+                null: 2>&1) == 0 ]]
+    }
+    e2e_wait_for "$secs" _e2e_icon_back || e2e_fail "the icon did not come back at $E2E_SNI_ICON"
+    e2e_log "item $E2E_SNI_ITEM drawn again at $E2E_SNI_ICON"
+}
+
+# The program's item as the watcher lists it ("bus-name/path" or a bus name).
+e2e_sni_item()
+{
+    local items
+    items=$(e2e_bus get-property org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+        org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems 2>/dev/null) || return 1
+    grep -o '"[^"]*"' <<<"$items" | tr -d '"' | grep -m 1 -e "StatusNotifierItem-$E2E_PID-" -e '^:'
+}
+
+e2e_wait_sni_item()
+{
+    local secs=${1:-20}
+    _e2e_item_up() { E2E_SNI_ITEM=$(e2e_sni_item) || _e2e_gone "$E2E_PID"; }
+    e2e_wait_for "$secs" _e2e_item_up && [[ -n $E2E_SNI_ITEM ]] ||
+        e2e_fail "no StatusNotifierItem of pid $E2E_PID registered within ${secs} s"
+    _e2e_icon_drawn()
+    {
+        _e2e_screen_settled "$E2E_TMP/with-icon.png" || return 1
+        # (compare's status says whether the pictures differ: they do.)
+        E2E_SNI_ICON=$({ compare "$E2E_TMP/without-icon.png" "$E2E_TMP/with-icon.png" \
+            -compose src -highlight-color white -lowlight-color black png:- 2>/dev/null || true; } |
+            convert png:- -trim -format '%X %Y %w %h' info: 2>/dev/null | tr -d '+') || return 1
+        local g
+        read -r -a g <<<"$E2E_SNI_ICON"
+        ((g[2] >= 8 && g[2] <= 64 && g[3] >= 8 && g[3] <= 64))
+    }
+    e2e_wait_for "$secs" _e2e_icon_drawn || e2e_fail "the panel drew no icon for $E2E_SNI_ITEM"
+    e2e_log "item $E2E_SNI_ITEM drawn at $E2E_SNI_ICON"
+}
+
+e2e_sni_click()
+{
+    [[ -n $E2E_SNI_ICON ]] || e2e_wait_sni_item
+    local g
+    read -r -a g <<<"$E2E_SNI_ICON"
+    e2e_click_at $((g[0] + g[2] / 2)) $((g[1] + g[3] / 2)) "$1" "${2:-1}"
+}
+
+e2e_start_fcitx5()
+{
+    local im=$1
+    mkdir -p "$E2E_HOME/.config/fcitx5"
+    cat >"$E2E_HOME/.config/fcitx5/profile" <<CONF
+[Groups/0]
+Name=Default
+Default Layout=us
+DefaultIM=$im
+
+[Groups/0/Items/0]
+Name=keyboard-us
+Layout=
+
+[Groups/0/Items/1]
+Name=$im
+Layout=
+
+[GroupOrder]
+0=Default
+CONF
+    [[ ${#E2E_USER[@]} == 0 ]] || chown -R 65534:65534 "$E2E_HOME"
+    _e2e_start_desktop fcitx5 fcitx5 --disable=wayland,waylandim
+    E2E_FCITX5_PID=$E2E_BG_PID
+    _e2e_fcitx5_up() { [[ -n $(e2e_fcitx5_state 2>/dev/null) ]] || _e2e_gone "$E2E_FCITX5_PID"; }
+    e2e_wait_for 20 _e2e_fcitx5_up && e2e_running "$E2E_FCITX5_PID" ||
+        e2e_fail "fcitx5 did not start: $(tail -n 5 "$E2E_TMP/fcitx5.log")"
+    e2e_log "fcitx5 running with $im"
+}
+
+e2e_fcitx5_state()
+{
+    # Not started on demand by the bus: that would be a second fcitx5.
+    e2e_bus --auto-start=no call org.fcitx.Fcitx5 /controller org.fcitx.Fcitx.Controller1 State |
+        awk '{ print $2 }'
 }
 
 e2e_program_env()
@@ -380,8 +708,8 @@ e2e_program_env()
         XDG_RUNTIME_DIR="$E2E_TMP/runtime"
         LANG="$E2E_LANG"
         QT_QPA_PLATFORM=xcb
-        # No desktop session: the tray icon goes to the X tray host.
-        DBUS_SESSION_BUS_ADDRESS="unix:path=$E2E_TMP/no-session-bus"
+        # Without a desktop's session bus the tray icon goes to the X tray.
+        DBUS_SESSION_BUS_ADDRESS="${E2E_BUS_ADDRESS:-unix:path=$E2E_TMP/no-session-bus}"
     )
     local name
     for name in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS QT_LOGGING_RULES; do
@@ -397,7 +725,7 @@ e2e_start_program()
     # Started from the home folder: the program must find its files itself.
     E2E_RUNS=$((E2E_RUNS + 1))
     local log=$E2E_TMP/petaro.$E2E_RUNS.log
-    (cd "$E2E_HOME" && exec env -i "${E2E_ENV[@]}" "$@" "${E2E_PROGRAM:-$E2E_PROG_DIR/petaro}") \
+    (cd "$E2E_HOME" && exec "${E2E_USER[@]}" env -i "${E2E_ENV[@]}" "$@" "${E2E_PROGRAM:-$E2E_PROG_DIR/petaro}") \
         >"$log" 2>&1 </dev/null &
     E2E_PID=$!
     _e2e_track "$E2E_PID"
@@ -485,7 +813,10 @@ e2e_window_title() { xdotool getwindowname "$1"; }
 e2e_click_at()
 {
     local x=$1 y=$2 button=${3:-1} count=${4:-1}
-    xdotool mousemove --sync "$x" "$y"
+    # A move to where the pointer already is would wait for a motion that
+    # never comes.
+    [[ $(xdotool getmouselocation | awk '{ print $1, $2 }') == "x:$x y:$y" ]] ||
+        xdotool mousemove --sync "$x" "$y"
     xdotool click --repeat "$count" --delay 100 "$button"
 }
 

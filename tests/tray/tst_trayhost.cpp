@@ -6,9 +6,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QWidget>
 
 #include <limits>
@@ -34,6 +36,27 @@ std::unique_ptr<QWidget> activeWindowNamed(const QString &name, bool modal = fal
     return w;
 }
 
+// Sets a flag when the watched window is made active.
+class WindowActivations : public QObject
+{
+public:
+    WindowActivations(QWidget *window, bool *activated) : m_activated(activated)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::WindowActivate)
+            *m_activated = true;
+        return false;
+    }
+
+private:
+    bool *m_activated;
+};
+
 QStringList actionNames(const QMenu *menu)
 {
     QStringList names;
@@ -53,6 +76,10 @@ private slots:
     void messageDecoding();
     void activationDecoding_data();
     void activationDecoding();
+    void minimisedEditorComesBack_data();
+    void minimisedEditorComesBack();
+    void messageWaitingDuringMenuSetUp_data();
+    void messageWaitingDuringMenuSetUp();
     void menuRows();
     void menuEnabledState_data();
     void menuEnabledState();
@@ -94,26 +121,181 @@ void TestTrayHost::messageDecoding()
     QCOMPARE(trayAction(message), action);
 }
 
+struct Activation
+{
+    QSystemTrayIcon::ActivationReason reason;
+    qint64 ms;
+};
+Q_DECLARE_METATYPE(QList<Activation>)
+
 void TestTrayHost::activationDecoding_data()
 {
-    QTest::addColumn<QSystemTrayIcon::ActivationReason>("reason");
-    QTest::addColumn<int>("message");
-    QTest::addColumn<TrayAction>("action");
-    // Qt reports Trigger before DoubleClick; the click must do nothing.
-    QTest::newRow("double-click") << QSystemTrayIcon::DoubleClick << 515 << TrayAction::NewNote;
-    QTest::newRow("context") << QSystemTrayIcon::Context << 516 << TrayAction::PopupMenu;
-    QTest::newRow("trigger") << QSystemTrayIcon::Trigger << 514 << TrayAction::None;
-    QTest::newRow("middle") << QSystemTrayIcon::MiddleClick << 519 << TrayAction::None;
-    QTest::newRow("unknown") << QSystemTrayIcon::Unknown << 512 << TrayAction::None;
+    using R = QSystemTrayIcon::ActivationReason;
+    const qint64 interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    QTest::addColumn<bool>("statusNotifier");
+    QTest::addColumn<QList<Activation>>("activations");
+    QTest::addColumn<QList<int>>("messages");
+    // An X tray reports the press before the double-click; the press does
+    // nothing, and neither do two of them.
+    QTest::newRow("x tray: double-click")
+        << false << QList<Activation> { { R::Trigger, 0 }, { R::DoubleClick, 80 } }
+        << QList<int> { 514, 515 };
+    QTest::newRow("x tray: press") << false << QList<Activation> { { R::Trigger, 0 } }
+                                   << QList<int> { 514 };
+    QTest::newRow("x tray: two presses")
+        << false << QList<Activation> { { R::Trigger, 0 }, { R::Trigger, 80 } }
+        << QList<int> { 514, 514 };
+    QTest::newRow("x tray: context") << false << QList<Activation> { { R::Context, 0 } }
+                                     << QList<int> { 516 };
+    QTest::newRow("x tray: middle") << false << QList<Activation> { { R::MiddleClick, 0 } }
+                                    << QList<int> { 519 };
+    QTest::newRow("x tray: unknown") << false << QList<Activation> { { R::Unknown, 0 } }
+                                     << QList<int> { 512 };
+    // A StatusNotifierItem host reports each click alone.
+    QTest::newRow("item: one click") << true << QList<Activation> { { R::Trigger, 0 } }
+                                     << QList<int> { 514 };
+    QTest::newRow("item: two clicks 80 ms apart")
+        << true << QList<Activation> { { R::Trigger, 1000 }, { R::Trigger, 1080 } }
+        << QList<int> { 514, 515 };
+    QTest::newRow("item: two clicks at the interval")
+        << true << QList<Activation> { { R::Trigger, 0 }, { R::Trigger, interval } }
+        << QList<int> { 514, 515 };
+    QTest::newRow("item: two clicks slower than the interval")
+        << true << QList<Activation> { { R::Trigger, 0 }, { R::Trigger, interval + 1 } }
+        << QList<int> { 514, 514 };
+    QTest::newRow("item: three clicks, one double-click")
+        << true
+        << QList<Activation> { { R::Trigger, 0 }, { R::Trigger, 80 }, { R::Trigger, 160 } }
+        << QList<int> { 514, 515, 514 };
+    QTest::newRow("item: four clicks, two double-clicks")
+        << true
+        << QList<Activation> { { R::Trigger, 0 }, { R::Trigger, 80 }, { R::Trigger, 160 },
+               { R::Trigger, 240 } }
+        << QList<int> { 514, 515, 514, 515 };
+    QTest::newRow("item: a menu call between two clicks")
+        << true
+        << QList<Activation> { { R::Trigger, 0 }, { R::Context, 40 }, { R::Trigger, 80 } }
+        << QList<int> { 514, 516, 514 };
+    QTest::newRow("item: menu call") << true << QList<Activation> { { R::Context, 0 } }
+                                     << QList<int> { 516 };
+    QTest::newRow("item: secondary activation")
+        << true << QList<Activation> { { R::MiddleClick, 0 } } << QList<int> { 519 };
 }
 
 void TestTrayHost::activationDecoding()
 {
-    QFETCH(QSystemTrayIcon::ActivationReason, reason);
-    QFETCH(int, message);
-    QFETCH(TrayAction, action);
-    QCOMPARE(TrayIcon::messageFor(reason), message);
-    QCOMPARE(trayAction(TrayIcon::messageFor(reason)), action);
+    QFETCH(bool, statusNotifier);
+    QFETCH(QList<Activation>, activations);
+    QFETCH(QList<int>, messages);
+    TrayActivations decoder(statusNotifier);
+    QList<int> got;
+    for (const Activation &a : activations)
+        got << decoder.message(a.reason, a.ms);
+    QCOMPARE(got, messages);
+}
+
+void TestTrayHost::minimisedEditorComesBack_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("double-click, x tray") << "x double-click";
+    QTest::newRow("right-click, x tray") << "x right-click";
+    QTest::newRow("double-click, item") << "item double-click";
+    QTest::newRow("menu drawn by the item's host") << "item menu";
+}
+
+// A window manager that offers minimise can hide the editor, which has no
+// taskbar entry; the icon is then the only way back to it.
+void TestTrayHost::minimisedEditorComesBack()
+{
+    QFETCH(QString, way);
+    TrayFixture f;
+    QDialog editor;
+    editor.setObjectName(QStringLiteral("formEdit"));
+    editor.setWindowModality(Qt::ApplicationModal);
+    f.app->setEditor(&editor);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    editor.showMinimized();
+    QVERIFY(editor.windowState() & Qt::WindowMinimized);
+    // Another window has the focus, as it would while the editor is away.
+    auto other = activeWindowNamed(QStringLiteral("formFusen"));
+    bool activated = false;
+    WindowActivations watch(&editor, &activated);
+    QMenu *menu = f.tray().menuMain();
+    QStringList enabledWhileShown;
+    int shows = 0;
+    connect(menu, &QMenu::aboutToShow, [&] {
+        ++shows;
+        QTimer::singleShot(0, menu, [&] {
+            for (const QAction *a : menu->actions())
+                if (a->isEnabled() && !a->isSeparator())
+                    enabledWhileShown << a->objectName();
+            menu->close();
+        });
+    });
+
+    bool menuWay = true;
+    if (way == u"x double-click") {
+        menuWay = false;
+        f.tray().trayMessage(515);
+    } else if (way == u"x right-click") {
+        f.tray().trayMessage(516);
+        QCOMPARE(shows, 1);
+    } else if (way == u"item double-click") {
+        menuWay = false;
+        TrayActivations item(true);
+        f.tray().trayMessage(item.message(QSystemTrayIcon::Trigger, 0));
+        f.tray().trayMessage(item.message(QSystemTrayIcon::Trigger, 80));
+    } else {
+        emit menu->aboutToShow();
+        QCoreApplication::processEvents();
+    }
+
+    QVERIFY(!(editor.windowState() & Qt::WindowMinimized));
+    QVERIFY(editor.isVisible());
+    QTRY_VERIFY(activated);
+    QCOMPARE(f.newFusenCalls, 0);
+    if (!menuWay)
+        return;
+    // The five commands stay disabled while the editor shows.
+    QVERIFY2(enabledWhileShown.isEmpty(), qPrintable(enabledWhileShown.join(u' ')));
+    for (const QAction *a : menu->actions())
+        QVERIFY2(a->isSeparator() || !a->isEnabled(), qPrintable(a->objectName()));
+}
+
+void TestTrayHost::messageWaitingDuringMenuSetUp_data()
+{
+    QTest::addColumn<int>("waiting");
+    QTest::newRow("double-click waiting") << 515;
+    QTest::newRow("right-click waiting") << 516;
+}
+
+// The right-click runs pending events before its menu; an icon message
+// among them must not run inside it (an editor inside the menu's set-up,
+// or the menu over itself). Other pending events still run.
+void TestTrayHost::messageWaitingDuringMenuSetUp()
+{
+    QFETCH(int, waiting);
+    TrayFixture f;
+    QMenu *menu = f.tray().menuMain();
+    int shows = 0;
+    connect(menu, &QMenu::aboutToShow, [&] {
+        ++shows;
+        QTimer::singleShot(0, menu, [menu] { menu->close(); });
+    });
+    bool otherRan = false;
+    QMetaObject::invokeMethod(
+        &f.tray(), [&] { f.tray().trayMessage(waiting); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&f.tray(), [&] { otherRan = true; }, Qt::QueuedConnection);
+
+    f.tray().trayMessage(516);
+
+    QVERIFY(otherRan);
+    QCOMPARE(shows, 1);
+    QCOMPARE(f.newFusenCalls, 0);
+    // Once the menu is closed the icon answers as before.
+    f.tray().trayMessage(515);
+    QCOMPARE(f.newFusenCalls, 1);
 }
 
 void TestTrayHost::menuRows()

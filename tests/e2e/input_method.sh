@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Japanese through an input method (fcitx5 with mozc, Qt's fcitx frontend):
+# romaji typed into the editor and converted lands in the note's record as
+# Shift-JIS, and text still in pre-edit when the note is committed is kept.
+# mozc refuses to run as root, so the desktop and the program run as an
+# ordinary user.
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_more.sh"
+export E2E_AS_USER=1 E2E_SESSION_BUS=1
+e2e_init "${1-}"
+
+notes=$E2E_PROG_DIR/Petaro.ini
+# 日本語 converted, then です still in pre-edit at the commit.
+expected_text=$(printf '日本語です' | iconv -f UTF-8 -t CP932 | xxd -p | tr -d '\n')
+while ((${#expected_text} < 1024)); do
+    expected_text+=20
+done
+note_written() { [[ $(e2e_bytes "$notes" 1 0 512) == "$expected_text" ]]; }
+im_on() { [[ $(e2e_fcitx5_state) == 2 ]]; }
+
+e2e_start_fcitx5 mozc
+e2e_start_program QT_IM_MODULE=fcitx XMODIFIERS=@im=fcitx
+e2e_wait_tray_icon 20
+e2e_tray_double_click
+e2e_find_window 10 --pid "$E2E_PID" --name '^ペタロ$'
+editor=$E2E_WIN
+e2e_focus "$editor"
+e2e_key ctrl+space
+e2e_expect_within 10 "the input method switches on" im_on
+
+# ---- romaji, converted and confirmed
+e2e_type nihongo
+e2e_key space
+e2e_screenshot 1-converting >/dev/null
+e2e_key Return
+# ---- more romaji, left in pre-edit
+e2e_type desu
+e2e_screenshot 2-pre-edit >/dev/null
+
+# ---- the menu bar's first item, "ペタロ", commits the note
+read -r ex ey _ _ <<<"$(e2e_window_geometry "$editor")"
+e2e_click $((ex + 16)) $((ey + 10))
+e2e_expect_within 10 "the editor closes after the commit" e2e_window_closed "$editor"
+if ! e2e_wait_for 10 note_written; then
+    e2e_fail "record 1 holds $(e2e_bytes "$notes" 1 0 32 | xxd -r -p | iconv -f CP932 -t UTF-8), not 日本語です"
+fi
+e2e_stop_program "$E2E_PID" TERM 10
+e2e_pass
