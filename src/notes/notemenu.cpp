@@ -37,7 +37,7 @@ void Hagasu(App &app, int n, QWidget *)
     store.FusenRecToSlot(n);
     store.slot(n).FusenInUse = 0;
     store.slot(n).FusenSkipResize = -1;
-    store.PutFusenRec(n);
+    store.PutFusenRec(n, true);
     if (NoteWindow *w = app.FusenForms(n))
         w->hide();
 }
@@ -202,7 +202,7 @@ void FusenPopupMenu(App &app)
     store.FusenIndex = n;
     if (note)
         note->redrawFromSlot();
-    app.writeCurrentNote();
+    app.writeCurrentNote(true);
 }
 
 } // namespace petaro

@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QLockFile>
 #include <QTimer>
 
 namespace petaro {
@@ -46,6 +45,8 @@ App::App(AppOptions options) : m_options(std::move(options))
     m_core->saru.onWriteError = [this](const QString &reason) {
         reportWriteError(QStringLiteral("Saru.ini"), reason);
     };
+    m_core->fusen.onNotice = [this](const QString &message) { tell(message); };
+    m_core->saru.onNotice = [this](const QString &message) { tell(message); };
 }
 
 App::~App()
@@ -68,15 +69,18 @@ bool App::start(QString *error)
             return false;
         }
         m_dataDir = folder.path;
+        for (const QString &notice : folder.notices)
+            tell(notice);
     } else {
         m_dataDir = m_options.dataDir;
     }
-    m_lock = lockDataFolder(m_dataDir);
-    if (!m_lock) {
+    FolderLock held = lockDataFolder(m_dataDir);
+    if (!held.lock) {
         if (error)
-            *error = QStringLiteral("ペタロはすでに起動しています。");
+            *error = held.error;
         return false;
     }
+    m_lock = std::move(held.lock);
     return Main(*m_core, *this, m_dataDir, error);
 }
 
@@ -99,18 +103,18 @@ bool App::editorVisible() const
     return m_editor && m_editor->isVisible();
 }
 
-void App::writeCurrentNote()
+void App::writeCurrentNote(bool durable)
 {
     FusenStore &store = fusen();
     const NoteWindow *w = FusenForms(store.FusenIndex);
     store.FusenSlotToRec(w && w->isVisible());
-    store.PutFusenRec(store.FusenIndex);
+    store.PutFusenRec(store.FusenIndex, durable);
 }
 
 void App::savePet()
 {
     saruStore().SaruStateToRec(saru());
-    saruStore().PutSaruRec(1);
+    saruStore().PutSaruRec(1, true);
 }
 
 void App::exitProgram()
@@ -135,6 +139,14 @@ void App::loadTrayHost()
 {
     m_tray = std::make_unique<TrayHost>(*this);
     m_tray->Load();
+}
+
+void App::tell(const QString &message)
+{
+    // After start-up, from the event loop, so no start is held up.
+    QTimer::singleShot(0, this, [this, message] {
+        m_dialogs->inform(nullptr, QStringLiteral("ペタロ"), message);
+    });
 }
 
 void App::reportWriteError(const QString &file, const QString &reason)

@@ -13,8 +13,6 @@
 #include <array>
 #include <memory>
 
-class QLockFile;
-
 namespace petaro {
 
 class NoteWindow;
@@ -69,8 +67,9 @@ public:
     bool editorVisible() const;
 
     // FusenSlotToRec then PutFusenRec(FusenIndex): the current note's slot
-    // goes to its record.
-    void writeCurrentNote();
+    // goes to its record. `durable` waits until it is on the disk (a commit,
+    // a peel, a properties change); a drag need not.
+    void writeCurrentNote(bool durable = false);
 
     // Saves the pet: SaruStateToRec then PutSaruRec(1).
     void savePet();
@@ -84,6 +83,7 @@ public:
 
 private:
     void reportWriteError(const QString &file, const QString &reason);
+    void tell(const QString &message);
 
     AppOptions m_options;
     std::unique_ptr<Clock> m_ownClock;
@@ -93,7 +93,7 @@ private:
     RandomSource *m_random = nullptr;
     Dialogs *m_dialogs = nullptr;
     std::unique_ptr<Core> m_core;
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<InstanceLock> m_lock;
     QString m_dataDir;
     std::array<NoteWindow *, FusenStore::FusenMax + 1> m_notes{};
     std::unique_ptr<TrayHost> m_tray;
