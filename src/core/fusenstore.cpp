@@ -98,10 +98,16 @@ FusenStore::FusenStore(const Services &services)
     m_file.onDamagedCopy = [this](const QString &copyPath) {
         if (!onNotice)
             return;
-        const QString reset = m_resetAtOpen.isEmpty()
+        // Told before the first write, so the records are still as found.
+        QList<int> lost;
+        for (int n = 1; n <= FusenMax; ++n) {
+            if (m_file.read(n).size() < FusenRecordLength)
+                lost << n;
+        }
+        const QString reset = lost.isEmpty()
             ? QString()
             : QStringLiteral("ふせん %1 は読めなかったため、空のふせんにしました。")
-                  .arg(slotRanges(m_resetAtOpen));
+                  .arg(slotRanges(lost));
         onNotice(damagedFileMessage(m_file, copyPath, reset));
     };
 }
@@ -111,13 +117,6 @@ bool FusenStore::OpenFusenFile(const QString &path, QString *error)
     if (!m_file.open(path, error))
         return false;
     FusenFileExisted = m_file.size() != 0;
-    m_resetAtOpen.clear();
-    if (m_file.damage() != RecordFile::Damage::None) {
-        for (int n = 1; n <= FusenMax; ++n) {
-            if (m_file.read(n).size() < FusenRecordLength)
-                m_resetAtOpen << n;
-        }
-    }
     return true;
 }
 

@@ -94,7 +94,6 @@ private:
     const Services &m_services;
     std::array<FusenSlot, FusenMax + 1> m_slots {};
     RecordFile m_file { FusenRecordLength, FusenMax, qint64(FusenMax) * FusenRecordLength };
-    QList<int> m_resetAtOpen; // notes a damaged file could not give
 };
 
 } // namespace petaro

@@ -10,6 +10,7 @@ namespace petaro {
 namespace {
 
 constexpr qint64 CopyChunk = 1 << 20;
+constexpr qint64 Sector = 512;
 
 QString writeFailure(FileFault fault)
 {
@@ -119,9 +120,15 @@ bool RecordFile::keepDamagedCopy(QString *error)
     for (qint64 pos = 0; ok && pos < total; pos += CopyChunk) {
         const qint64 length = std::min(CopyChunk, total - pos);
         chunk.resize(length);
-        // What cannot be read is kept as zeros; the rest is kept exactly.
-        if (m_file->readAt(pos, chunk.data(), length) != length)
-            chunk.fill('\0');
+        // What cannot be read is kept as zeros, a sector at a time; the rest
+        // is kept exactly.
+        if (m_file->readAt(pos, chunk.data(), length) != length) {
+            for (qint64 at = 0; at < length; at += Sector) {
+                const qint64 part = std::min(Sector, length - at);
+                if (m_file->readAt(pos + at, chunk.data() + at, part) != part)
+                    std::fill_n(chunk.data() + at, part, '\0');
+            }
+        }
         ok = copy->writeAt(pos, chunk.constData(), length) == length;
         if (!ok)
             fault = copy->fault();
@@ -212,10 +219,12 @@ bool RecordFile::write(int n, const QByteArray &bytes, QString *error, bool dura
     }
 
     const qint64 pos = qint64(n - 1) * m_recordLength;
+    // A file deleted under us no longer holds even unchanged bytes.
+    if (!recoverVanished(error))
+        return false;
     const QByteArray old = read(n);
-    const bool same = old == bytes;
-    if (!same) {
-        if (!recoverVanished(error) || (!m_prepared && !prepareFirstWrite(error)))
+    if (old != bytes) {
+        if (!m_prepared && !prepareFirstWrite(error))
             return false;
         const qint64 oldSize = m_size;
         const qint64 written = m_file->writeAt(pos, bytes.constData(), bytes.size());
