@@ -45,6 +45,8 @@ private slots:
     void loadAppliesTheSlotAndWritesEveryRecord();
     void loadKeepsTheStoredHeight();
     void damagedValuesLoadAsStored();
+    void hugeSizeIsShownWithinTheDesktop_data();
+    void hugeSizeIsShownWithinTheDesktop();
     void offScreenNoteComesBack_data();
     void offScreenNoteComesBack();
     void geometryRoundTrip_data();
@@ -189,6 +191,36 @@ void TestNoteWindow::damagedValuesLoadAsStored()
     QCOMPARE(f.record(4).FusenFontSize, qint16(-3));
     QVERIFY(w->label()->text().startsWith(QStringLiteral("壊れた 値")));
     QVERIFY(!w->grab().isNull());
+}
+
+void TestNoteWindow::hugeSizeIsShownWithinTheDesktop_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::newRow("largest width and height") << 2147483647 << 2147483647;
+    QTest::newRow("huge width only") << 2147483647 << 1200;
+    QTest::newRow("huge height only") << 4000 << 1000000000;
+}
+
+void TestNoteWindow::hugeSizeIsShownWithinTheDesktop()
+{
+    // One absurd record must not cost a 32,767-pixel window; the record
+    // keeps what it holds.
+    QFETCH(int, width);
+    QFETCH(int, height);
+    NoteFixture f;
+    FusenRecord &r = f.records[3];
+    r = noteInUse(QStringLiteral("大きすぎる"));
+    r.FusenWidth = width;
+    r.FusenHeight = height;
+    f.startWith();
+    NoteWindow *w = f.window(3);
+    const QSize desktop = QGuiApplication::primaryScreen()->virtualSize();
+    QVERIFY2(w->width() <= desktop.width() && w->height() <= desktop.height(),
+        qPrintable(QStringLiteral("%1x%2").arg(w->width()).arg(w->height())));
+    QCOMPARE(f.record(3).FusenWidth, width);
+    QCOMPARE(f.record(3).FusenHeight, height);
+    QCOMPARE(f.slot(3).FusenWidth, width);
 }
 
 void TestNoteWindow::offScreenNoteComesBack_data()
