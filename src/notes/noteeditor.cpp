@@ -1,5 +1,6 @@
 #include "notes/noteeditor.h"
 
+#include "core/draftfile.h"
 #include "core/fusenstore.h"
 #include "notes/editorwindow.h"
 #include "notes/notewindow.h"
@@ -13,13 +14,19 @@ namespace {
 
 // The editor, made afresh for every opening and gone when it closes. A
 // commit shows the note again, which brings its new text to the desktop.
-void openEditor(App &app, int slot)
+void openEditor(App &app, int slot, const QString *draft = nullptr)
 {
     NoteWindow *note = app.FusenForms(slot);
     EditorWindow editor(app, slot, note);
+    if (draft)
+        editor.restoreDraft(*draft);
     app.setEditor(&editor);
     const int result = editor.exec();
     app.setEditor(nullptr);
+    // The user has dealt with the typing; a draft kept as the run is being
+    // ended from outside stays for the next start.
+    if (!app.ending())
+        removeDraft(app.dataDir());
     if (result == QDialog::Accepted && note)
         note->showAndActivate();
 }
@@ -65,6 +72,12 @@ void FusenEdit(App &app, int slot)
 {
     app.fusen().FusenIndex = slot;
     openEditor(app, slot);
+}
+
+void FusenEditDraft(App &app, int slot, const QString &draft)
+{
+    app.fusen().FusenIndex = slot;
+    openEditor(app, slot, &draft);
 }
 
 } // namespace petaro

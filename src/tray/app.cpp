@@ -1,5 +1,8 @@
 #include "tray/app.h"
 
+#include "core/draftfile.h"
+#include "notes/editorwindow.h"
+#include "notes/noteeditor.h"
 #include "notes/notewindow.h"
 #include "pet/pet.h"
 #include "platform/twips.h"
@@ -81,7 +84,14 @@ bool App::start(QString *error)
         return false;
     }
     m_lock = std::move(held.lock);
-    return Main(*m_core, *this, m_dataDir, error);
+    if (!Main(*m_core, *this, m_dataDir, error))
+        return false;
+    if (auto draft = loadDraft(m_dataDir, FusenStore::FusenMax)) {
+        QTimer::singleShot(0, this, [this, draft = *draft] {
+            FusenEditDraft(*this, draft.slot, draft.text);
+        });
+    }
+    return true;
 }
 
 NoteWindow *App::FusenForms(int n) const
@@ -125,6 +135,14 @@ void App::exitProgram()
     // options dialog last closed are not lost.
     savePet();
     QCoreApplication::exit(0);
+}
+
+void App::saveDraft()
+{
+    if (auto *editor = qobject_cast<EditorWindow *>(m_editor.data())) {
+        m_ending = true;
+        petaro::saveDraft(m_dataDir, { editor->slot(), editor->draftText() });
+    }
 }
 
 void App::loadNoteWindow(int n)

@@ -77,6 +77,11 @@ public:
     // The exit command: removes the icon and ends the run.
     void exitProgram();
 
+    // The run is being ended from outside (a signal, the end of the
+    // session): typing not yet committed in the editor is kept as a draft.
+    void saveDraft();
+    bool ending() const { return m_ending; }
+
     // StartupHost
     void loadNoteWindow(int n) override;
     void loadTrayHost() override;
@@ -100,6 +105,7 @@ private:
     std::unique_ptr<Pet> m_pet;
     QPointer<QWidget> m_editor;
     bool m_reportingError = false;
+    bool m_ending = false;
 };
 
 } // namespace petaro
