@@ -31,6 +31,21 @@ void openEditor(App &app, int slot, const QString *draft = nullptr)
         note->showAndActivate();
 }
 
+// A free slot becomes a new note: in use, stamped now, empty, and shown.
+void takeSlot(App &app, int slot)
+{
+    FusenStore &store = app.fusen();
+    store.FusenIndex = slot;
+    FusenSlot &s = store.slot(slot);
+    s.FusenInUse = -1;
+    const QDateTime now = app.clock().now();
+    s.FusenDate = oleDate(now.date());
+    s.FusenTime = fixedText(timeText(now.time()), FusenTimeWidth);
+    s.FusenText = fixedText(QString(), FusenTextWidth);
+    if (NoteWindow *note = app.FusenForms(slot))
+        note->showNew();
+}
+
 } // namespace
 
 void NewFusen(App &app)
@@ -56,15 +71,7 @@ void NewFusen(App &app)
         return;
     }
 
-    store.FusenIndex = first;
-    FusenSlot &s = store.slot(first);
-    s.FusenInUse = -1;
-    const QDateTime now = app.clock().now();
-    s.FusenDate = oleDate(now.date());
-    s.FusenTime = fixedText(timeText(now.time()), FusenTimeWidth);
-    s.FusenText = fixedText(QString(), FusenTextWidth);
-    if (NoteWindow *note = app.FusenForms(first))
-        note->showNew();
+    takeSlot(app, first);
     openEditor(app, first);
 }
 
@@ -77,6 +84,9 @@ void FusenEdit(App &app, int slot)
 void FusenEditDraft(App &app, int slot, const QString &draft)
 {
     app.fusen().FusenIndex = slot;
+    // A draft of a new note that was never committed: the note comes back.
+    if (app.fusen().slot(slot).FusenInUse == 0)
+        takeSlot(app, slot);
     openEditor(app, slot, &draft);
 }
 
