@@ -5,8 +5,6 @@
 #include "platform/fixedtext.h"
 
 #include <QFileInfo>
-#include <QRandomGenerator>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -45,15 +43,6 @@ QByteArray defaultPetRecord()
     return encodeSaruRecord(store.SaruRec);
 }
 
-QByteArray randomBytes(int size, quint32 seed)
-{
-    QRandomGenerator gen(seed);
-    QByteArray bytes(size, '\0');
-    for (char &c : bytes)
-        c = char(gen.bounded(256));
-    return bytes;
-}
-
 } // namespace
 
 class TestStartup : public QObject
@@ -70,7 +59,6 @@ private slots:
     void eachFileIsJudgedByItself();
     void shortFileIsKeptAndReported_data();
     void shortFileIsKeptAndReported();
-    void damagedFilesStartAndStayAsTheyWere();
     void fileThatCannotBeOpenedTouchesNothing_data();
     void fileThatCannotBeOpenedTouchesNothing();
 
@@ -276,19 +264,6 @@ void TestStartup::shortFileIsKeptAndReported()
     QVERIFY(run());
     QCOMPARE(readAll(path(name)), now);
     QCOMPARE(QDir(m_dir->path()).entryList({ name + QStringLiteral(".damaged-*") }).size(), 1);
-}
-
-void TestStartup::damagedFilesStartAndStayAsTheyWere()
-{
-    const QByteArray notes = randomBytes(17640, 7);
-    const QByteArray pet = randomBytes(588, 8);
-    QVERIFY(writeAll(path(QStringLiteral("Petaro.ini")), notes));
-    QVERIFY(writeAll(path(QStringLiteral("Saru.ini")), pet));
-
-    QVERIFY(run());
-    QCOMPARE(m_host->events.size(), 31);
-    QCOMPARE(hex(readAll(path(QStringLiteral("Petaro.ini")))), hex(notes));
-    QCOMPARE(hex(readAll(path(QStringLiteral("Saru.ini")))), hex(pet));
 }
 
 void TestStartup::fileThatCannotBeOpenedTouchesNothing_data()

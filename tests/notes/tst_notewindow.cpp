@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QRandomGenerator>
 #include <QScreen>
 #include <QTimer>
 
@@ -45,6 +46,7 @@ private slots:
     void loadAppliesTheSlotAndWritesEveryRecord();
     void loadKeepsTheStoredHeight();
     void damagedValuesLoadAsStored();
+    void randomFilesStartAndStayAsTheyWere();
     void hugeSizeIsShownWithinTheDesktop_data();
     void hugeSizeIsShownWithinTheDesktop();
     void offScreenNoteComesBack_data();
@@ -191,6 +193,35 @@ void TestNoteWindow::damagedValuesLoadAsStored()
     QCOMPARE(f.record(4).FusenFontSize, qint16(-3));
     QVERIFY(w->label()->text().startsWith(QStringLiteral("壊れた 値")));
     QVERIFY(!w->grab().isNull());
+}
+
+void TestNoteWindow::randomFilesStartAndStayAsTheyWere()
+{
+    // Whole files of noise: the real windows load every record, write each
+    // one back, and not one byte changes, so no copy is made either.
+    NoteFixture f;
+    QRandomGenerator gen(7);
+    QByteArray notes(17640, '\0');
+    QByteArray pet(588, '\0');
+    for (QByteArray *bytes : { &notes, &pet }) {
+        for (char &c : *bytes)
+            c = char(gen.bounded(256));
+    }
+    const QString petPath = QDir(f.dir.path()).filePath(QStringLiteral("Saru.ini"));
+    QFile notesFile(f.notePath());
+    QFile petFile(petPath);
+    QVERIFY(notesFile.open(QIODevice::WriteOnly) && notesFile.write(notes) == notes.size());
+    QVERIFY(petFile.open(QIODevice::WriteOnly) && petFile.write(pet) == pet.size());
+    notesFile.close();
+    petFile.close();
+
+    f.start();
+    QVERIFY(f.window(30));
+    QVERIFY(notesFile.open(QIODevice::ReadOnly) && petFile.open(QIODevice::ReadOnly));
+    QCOMPARE(notesFile.readAll().toHex(), notes.toHex());
+    QCOMPARE(petFile.readAll().toHex(), pet.toHex());
+    QCOMPARE(QDir(f.dir.path()).entryList({ QStringLiteral("*.bak"), QStringLiteral("*.damaged-*") }),
+        QStringList());
 }
 
 void TestNoteWindow::hugeSizeIsShownWithinTheDesktop_data()
