@@ -61,8 +61,9 @@ int main(int argc, char **argv)
             return 2;
         }
     }
-    QTemporaryDir dir(folder.empty() ? QDir::tempPath() + QStringLiteral("/petaro-write-XXXXXX")
-                                     : QString::fromStdString(folder) + QStringLiteral("/petaro-write-XXXXXX"));
+    QTemporaryDir dir(folder.empty()
+            ? QDir::tempPath() + QStringLiteral("/petaro-write-XXXXXX")
+            : QString::fromStdString(folder) + QStringLiteral("/petaro-write-XXXXXX"));
     if (!dir.isValid()) {
         std::fprintf(stderr, "petaro_writebench: no temporary folder\n");
         return 2;
@@ -76,7 +77,8 @@ int main(int argc, char **argv)
     file.setKeepBackup(false);
     for (int n = 1; n <= Records; ++n)
         file.write(n, QByteArray(RecordLength, ' '), nullptr, true);
-    std::printf("petaro record write benchmark (%s)\n", qPrintable(QDir::toNativeSeparators(dir.path())));
+    std::printf(
+        "petaro record write benchmark (%s)\n", qPrintable(QDir::toNativeSeparators(dir.path())));
     measure(file, false, writes);
     measure(file, true, writes);
     return 0;

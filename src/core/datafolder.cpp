@@ -70,7 +70,7 @@ void moveFromOldFolder(const QString &user)
     if (!info.isDir() || info.isSymLink() || holdsRecords(user))
         return;
     for (const QString &name : { kNoteFile, kPetFile, kNoteFile + QStringLiteral(".bak"),
-                                 kPetFile + QStringLiteral(".bak") }) {
+             kPetFile + QStringLiteral(".bak") }) {
         const QString from = QDir(old).filePath(name);
         if (present(from))
             QFile::rename(from, QDir(user).filePath(name));
@@ -133,8 +133,7 @@ QString userDataFolder()
 DataFolder chooseDataFolder(const QString &programDir)
 {
     const QString user = userDataFolder();
-    const bool sameFolder
-        = !user.isEmpty() && QDir::cleanPath(user) == QDir::cleanPath(programDir);
+    const bool sameFolder = !user.isEmpty() && QDir::cleanPath(user) == QDir::cleanPath(programDir);
     if (!user.isEmpty() && !sameFolder) {
         moveFromOldFolder(user);
         if (holdsRecords(user)) {

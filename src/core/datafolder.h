@@ -20,7 +20,7 @@ QString userDataFolder();
 struct DataFolder
 {
     QString path;
-    QString error;       // set when no folder could be used
+    QString error; // set when no folder could be used
     QStringList notices; // told once start-up is done
 };
 

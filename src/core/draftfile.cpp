@@ -22,8 +22,7 @@ QString draftPath(const QString &folder)
 
 bool saveDraft(const QString &folder, const Draft &draft)
 {
-    const QByteArray bytes
-        = kHeader + QByteArray::number(draft.slot) + '\n' + draft.text.toUtf8();
+    const QByteArray bytes = kHeader + QByteArray::number(draft.slot) + '\n' + draft.text.toUtf8();
     return replacePrivateFile(draftPath(folder), bytes, nullptr);
 }
 

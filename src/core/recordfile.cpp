@@ -25,14 +25,17 @@ QString damagedFileMessage(const RecordFile &file, const QString &copyPath, cons
     QString what;
     switch (file.damage()) {
     case RecordFile::Damage::Short: what = QStringLiteral("途中で切れていました"); break;
-    case RecordFile::Damage::Long: what = QStringLiteral("後ろに余計なデータが付いていました"); break;
+    case RecordFile::Damage::Long:
+        what = QStringLiteral("後ろに余計なデータが付いていました");
+        break;
     default: what = QStringLiteral("一部が読めませんでした"); break;
     }
     QString text = QStringLiteral("「%1」は%2。").arg(QDir::toNativeSeparators(file.path()), what);
     text += reset.isEmpty() ? QStringLiteral("読める部分はすべてそのまま使います。")
                             : reset + QLatin1Char('\n');
-    return text + QStringLiteral("元のファイルは「%1」に残してあります。")
-                      .arg(QDir::toNativeSeparators(copyPath));
+    return text
+        + QStringLiteral("元のファイルは「%1」に残してあります。")
+              .arg(QDir::toNativeSeparators(copyPath));
 }
 
 RecordFile::RecordFile(int recordLength, int records, qint64 shortestWhole)
@@ -143,8 +146,9 @@ bool RecordFile::keepDamagedCopy(QString *error)
             QFile::remove(copyPath);
         }
         if (error)
-            *error = QStringLiteral("元のファイルを「%1」に残せなかったため、書き込みませんでした。%2")
-                         .arg(copyPath, faultText(fault));
+            *error
+                = QStringLiteral("元のファイルを「%1」に残せなかったため、書き込みませんでした。%2")
+                      .arg(copyPath, faultText(fault));
         return false;
     }
     if (onDamagedCopy)
@@ -179,16 +183,16 @@ bool RecordFile::recoverVanished(QString *error)
     FileFault fault = FileFault::None;
     auto fresh = openPrivateFile(m_path, OpenHow::CreateNew, &fault);
     const QByteArray all = m_image.left(m_size);
-    if (fresh && (fresh->writeAt(0, all.constData(), all.size()) != all.size()
-                  || !fresh->syncData())) {
+    if (fresh
+        && (fresh->writeAt(0, all.constData(), all.size()) != all.size() || !fresh->syncData())) {
         fault = fresh->fault();
         fresh.reset();
         QFile::remove(m_path);
     }
     if (!fresh) {
         if (error)
-            *error = QStringLiteral("ファイルが見つからず、作り直せませんでした。")
-                + faultText(fault);
+            *error
+                = QStringLiteral("ファイルが見つからず、作り直せませんでした。") + faultText(fault);
         return false;
     }
     m_file = std::move(fresh);
@@ -207,7 +211,8 @@ bool RecordFile::write(int n, const QByteArray &bytes, QString *error, bool dura
     if (!isOpen())
         problem = QStringLiteral("ファイルが開かれていません。");
     else if (n < 1 || n > m_records)
-        problem = QStringLiteral("記録の番号 %1 は 1 から %2 の間にありません。").arg(n).arg(m_records);
+        problem
+            = QStringLiteral("記録の番号 %1 は 1 から %2 の間にありません。").arg(n).arg(m_records);
     else if (bytes.size() != m_recordLength)
         problem = QStringLiteral("記録の長さが %1 バイトで、%2 バイトではありません。")
                       .arg(bytes.size())

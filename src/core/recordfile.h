@@ -84,7 +84,7 @@ private:
     qint64 m_shortestWhole;
     std::unique_ptr<PrivateFile> m_file;
     QString m_path;
-    QByteArray m_image;       // the used records as the file holds them
+    QByteArray m_image; // the used records as the file holds them
     QList<bool> m_unreadable; // per record
     qint64 m_size = 0;
     Damage m_damage = Damage::None;

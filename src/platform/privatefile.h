@@ -10,14 +10,14 @@ namespace petaro {
 // Why a file operation failed.
 enum class FileFault {
     None,
-    Link,        // a symbolic link stands at the name
-    NotRegular,  // a device, pipe or the like
-    IsFolder,    // a folder of that name
-    NotOwner,    // another user's file
+    Link, // a symbolic link stands at the name
+    NotRegular, // a device, pipe or the like
+    IsFolder, // a folder of that name
+    NotOwner, // another user's file
     Permission,
     NoSpace,
     TooLarge,
-    ReadOnly,    // read-only file system
+    ReadOnly, // read-only file system
     NoFolder,
     Exists,
     Io,
@@ -55,7 +55,7 @@ protected:
 
 enum class OpenHow {
     OpenOrCreate, // the records: opened, or made empty
-    CreateNew,    // a copy that must not replace anything
+    CreateNew, // a copy that must not replace anything
 };
 
 // Opens `path` for reading and writing. A link at the name is refused. A
@@ -89,7 +89,7 @@ public:
 enum class LockResult { Taken, HeldByAnother, Failed };
 
 // Takes the lock file at `path`. `fault` says why when it Failed.
-std::unique_ptr<InstanceLock> takeInstanceLock(const QString &path, LockResult *result,
-                                               FileFault *fault);
+std::unique_ptr<InstanceLock> takeInstanceLock(
+    const QString &path, LockResult *result, FileFault *fault);
 
 } // namespace petaro

@@ -45,12 +45,16 @@ QByteArray native(const QString &path)
 class PosixFile : public PrivateFile
 {
 public:
-    explicit PosixFile(int fd) : m_fd(fd) { }
+    explicit PosixFile(int fd)
+        : m_fd(fd)
+    { }
     ~PosixFile() override { ::close(m_fd); }
 
     qint64 size() override
     {
-        struct stat st {};
+        struct stat st
+        {
+        };
         if (::fstat(m_fd, &st) != 0)
             return failed();
         return st.st_size;
@@ -109,7 +113,9 @@ public:
 
     bool hasName() override
     {
-        struct stat st {};
+        struct stat st
+        {
+        };
         return ::fstat(m_fd, &st) == 0 && st.st_nlink > 0;
     }
 
@@ -134,7 +140,9 @@ int openNoFollow(const QString &path, int flags, FileFault *fault)
         *fault = faultOf(errno);
         return -1;
     }
-    struct stat st {};
+    struct stat st
+    {
+    };
     FileFault bad = FileFault::None;
     if (::fstat(fd, &st) != 0)
         bad = faultOf(errno);
@@ -158,7 +166,9 @@ int openNoFollow(const QString &path, int flags, FileFault *fault)
 class FlockLock : public InstanceLock
 {
 public:
-    explicit FlockLock(int fd) : m_fd(fd) { }
+    explicit FlockLock(int fd)
+        : m_fd(fd)
+    { }
     // Closing lets go of the lock. The file stays: removing it could let a
     // third copy lock a new file while a second one holds the old.
     ~FlockLock() override { ::close(m_fd); }
@@ -192,8 +202,8 @@ bool replacePrivateFile(const QString &path, const QByteArray &bytes, FileFault 
     if (fd < 0)
         return false;
     PosixFile file(fd);
-    const bool written = file.writeAt(0, bytes.constData(), bytes.size()) == bytes.size()
-        && file.syncData();
+    const bool written
+        = file.writeAt(0, bytes.constData(), bytes.size()) == bytes.size() && file.syncData();
     if (!written || ::rename(native(temp).constData(), native(path).constData()) != 0) {
         why = written ? faultOf(errno) : file.fault();
         ::unlink(native(temp).constData());
@@ -216,7 +226,9 @@ bool makePrivateFolder(const QString &path, FileFault *fault)
         why = faultOf(errno);
         return false;
     }
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat(native(path).constData(), &st) != 0) {
         why = faultOf(errno);
         return false;
@@ -232,7 +244,9 @@ bool makePrivateFolder(const QString &path, FileFault *fault)
 
 bool isTrustedFolder(const QString &path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat(native(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
     if (st.st_uid != ::geteuid() && st.st_uid != 0)
@@ -242,13 +256,15 @@ bool isTrustedFolder(const QString &path)
 
 bool isOwnRegularFile(const QString &path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     return ::lstat(native(path).constData(), &st) == 0 && S_ISREG(st.st_mode)
         && st.st_uid == ::geteuid();
 }
 
-std::unique_ptr<InstanceLock> takeInstanceLock(const QString &path, LockResult *result,
-                                               FileFault *fault)
+std::unique_ptr<InstanceLock> takeInstanceLock(
+    const QString &path, LockResult *result, FileFault *fault)
 {
     *result = LockResult::Failed;
     *fault = FileFault::None;

@@ -42,7 +42,9 @@ FileFault refusedName(const QString &path)
 class QtFile : public PrivateFile
 {
 public:
-    explicit QtFile(const QString &path) : m_file(path) { }
+    explicit QtFile(const QString &path)
+        : m_file(path)
+    { }
 
     bool open(bool createNew)
     {
@@ -92,7 +94,9 @@ private:
 class QtLock : public InstanceLock
 {
 public:
-    explicit QtLock(std::unique_ptr<QLockFile> lock) : m_lock(std::move(lock)) { }
+    explicit QtLock(std::unique_ptr<QLockFile> lock)
+        : m_lock(std::move(lock))
+    { }
 
 private:
     std::unique_ptr<QLockFile> m_lock;
@@ -147,8 +151,8 @@ bool isOwnRegularFile(const QString &path)
     return info.isFile() && !info.isSymLink();
 }
 
-std::unique_ptr<InstanceLock> takeInstanceLock(const QString &path, LockResult *result,
-                                               FileFault *fault)
+std::unique_ptr<InstanceLock> takeInstanceLock(
+    const QString &path, LockResult *result, FileFault *fault)
 {
     *result = LockResult::Failed;
     *fault = refusedName(path);

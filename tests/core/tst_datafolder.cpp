@@ -24,7 +24,9 @@ namespace {
 
 int modeOf(const QString &path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
@@ -79,8 +81,8 @@ void TestDataFolder::cleanup()
 
 void TestDataFolder::folderChoice_data()
 {
-    QTest::addColumn<int>("programMode");     // 0: no program folder
-    QTest::addColumn<int>("programOwner");    // owner of the files beside the program; -1: none
+    QTest::addColumn<int>("programMode"); // 0: no program folder
+    QTest::addColumn<int>("programOwner"); // owner of the files beside the program; -1: none
     QTest::addColumn<QString>("userRecords"); // "", "user", "old" (the doubled folder)
     QTest::addColumn<bool>("inUserFolder");
     QTest::addColumn<bool>("seeded");
@@ -91,10 +93,13 @@ void TestDataFolder::folderChoice_data()
     QTest::newRow("world-writable folder, own records") << 0777 << me << "" << true << true << true;
     QTest::newRow("world-writable folder, another's records")
         << 01777 << 65534 << "" << true << false << true;
-    QTest::newRow("group-writable folder, nothing yet") << 0775 << -1 << "" << true << false << false;
+    QTest::newRow("group-writable folder, nothing yet")
+        << 0775 << -1 << "" << true << false << false;
     QTest::newRow("no program folder") << 0 << -1 << "" << true << false << false;
-    QTest::newRow("user folder already holds records") << 0755 << me << "user" << true << false << true;
-    QTest::newRow("records in the old doubled folder") << 0755 << -1 << "old" << true << false << false;
+    QTest::newRow("user folder already holds records")
+        << 0755 << me << "user" << true << false << true;
+    QTest::newRow("records in the old doubled folder")
+        << 0755 << -1 << "old" << true << false << false;
 }
 
 void TestDataFolder::folderChoice()
@@ -112,8 +117,8 @@ void TestDataFolder::folderChoice()
         QVERIFY(QDir().mkpath(m_program));
         if (programOwner >= 0) {
             QVERIFY(writeAll(programFile, programNotes));
-            QCOMPARE(::chown(QFile::encodeName(programFile).constData(), uid_t(programOwner),
-                         gid_t(-1)),
+            QCOMPARE(
+                ::chown(QFile::encodeName(programFile).constData(), uid_t(programOwner), gid_t(-1)),
                 0);
         }
         QCOMPARE(::chmod(QFile::encodeName(m_program).constData(), mode_t(programMode)), 0);
@@ -226,7 +231,8 @@ void TestDataFolder::filesArePrivate()
     const DataFolder chosen = chooseDataFolder(m_program);
     QCOMPARE(chosen.path, m_user);
     const QDir folder(m_user);
-    QVERIFY(writeAll(folder.filePath(QStringLiteral("Saru.ini")), fixture(QStringLiteral("Saru-real.ini"))));
+    QVERIFY(writeAll(
+        folder.filePath(QStringLiteral("Saru.ini")), fixture(QStringLiteral("Saru-real.ini"))));
     QCOMPARE(modeOf(folder.filePath(QStringLiteral("Saru.ini"))), 0644);
     const FolderLock held = lockDataFolder(m_user);
     QVERIFY(held.lock);
@@ -238,7 +244,7 @@ void TestDataFolder::filesArePrivate()
 
     QCOMPARE(modeOf(m_user), 0700);
     for (const QString &name : { QStringLiteral("Petaro.ini"), QStringLiteral("Saru.ini"),
-                                 QStringLiteral("Saru.ini.bak"), QStringLiteral(".petaro.lock") })
+             QStringLiteral("Saru.ini.bak"), QStringLiteral(".petaro.lock") })
         QCOMPARE(modeOf(folder.filePath(name)), 0600);
 }
 
