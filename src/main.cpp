@@ -22,12 +22,16 @@ int main(int argc, char *argv[])
     petaro::installShutdownHooks(application,
         {
             [&] {
-                if (running)
+                if (running) {
                     app.savePet();
+                    app.saveDraft();
+                }
             },
             [&] {
-                if (running)
+                if (running) {
+                    app.saveDraft();
                     app.exitProgram();
+                }
                 else
                     QCoreApplication::exit(0);
             },

@@ -1,5 +1,8 @@
 #include "app/app.h"
 
+#include "core/draftfile.h"
+#include "notes/editorwindow.h"
+#include "notes/noteeditor.h"
 #include "notes/notewindow.h"
 #include "pet/pet.h"
 #include "platform/sound.h"
@@ -8,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QLockFile>
 #include <QTimer>
 
 namespace petaro {
@@ -47,6 +49,8 @@ App::App(AppOptions options) : m_options(std::move(options))
     m_core->saru.onWriteError = [this](const QString &reason) {
         reportWriteError(QStringLiteral("Saru.ini"), reason);
     };
+    m_core->fusen.onNotice = [this](const QString &message) { tell(message); };
+    m_core->saru.onNotice = [this](const QString &message) { tell(message); };
 }
 
 App::~App()
@@ -69,16 +73,26 @@ bool App::start(QString *error)
             return false;
         }
         m_dataDir = folder.path;
+        for (const QString &notice : folder.notices)
+            tell(notice);
     } else {
         m_dataDir = m_options.dataDir;
     }
-    m_lock = lockDataFolder(m_dataDir);
-    if (!m_lock) {
+    FolderLock held = lockDataFolder(m_dataDir);
+    if (!held.lock) {
         if (error)
-            *error = QStringLiteral("ペタロはすでに起動しています。");
+            *error = held.error;
         return false;
     }
-    return Main(*m_core, *this, m_dataDir, error);
+    m_lock = std::move(held.lock);
+    if (!Main(*m_core, *this, m_dataDir, error))
+        return false;
+    if (auto draft = loadDraft(m_dataDir, FusenStore::FusenMax)) {
+        QTimer::singleShot(0, this, [this, draft = *draft] {
+            FusenEditDraft(*this, draft.slot, draft.text);
+        });
+    }
+    return true;
 }
 
 NoteWindow *App::FusenForms(int n) const
@@ -100,12 +114,12 @@ bool App::editorVisible() const
     return m_editor && m_editor->isVisible();
 }
 
-void App::writeCurrentNote()
+void App::writeCurrentNote(bool durable)
 {
     FusenStore &store = fusen();
     const NoteWindow *w = FusenForms(store.FusenIndex);
     store.FusenSlotToRec(w && w->isVisible());
-    store.PutFusenRec(store.FusenIndex);
+    store.PutFusenRec(store.FusenIndex, durable);
 }
 
 void App::setMenuSinkiEnabled(bool enabled)
@@ -117,7 +131,7 @@ void App::setMenuSinkiEnabled(bool enabled)
 void App::savePet()
 {
     saruStore().SaruStateToRec(saru());
-    saruStore().PutSaruRec(1);
+    saruStore().PutSaruRec(1, true);
 }
 
 void App::beep()
@@ -143,6 +157,14 @@ void App::exitProgram()
     QCoreApplication::exit(0);
 }
 
+void App::saveDraft()
+{
+    if (auto *editor = qobject_cast<EditorWindow *>(m_editor.data())) {
+        m_ending = true;
+        petaro::saveDraft(m_dataDir, { editor->slot(), editor->draftText() });
+    }
+}
+
 void App::loadNoteWindow(int n)
 {
     auto *w = new NoteWindow(*this, n);
@@ -155,6 +177,14 @@ void App::loadTrayHost()
 {
     m_tray = std::make_unique<TrayHost>(*this);
     m_tray->Load();
+}
+
+void App::tell(const QString &message)
+{
+    // After start-up, from the event loop, so no start is held up.
+    QTimer::singleShot(0, this, [this, message] {
+        m_dialogs->inform(nullptr, QStringLiteral("ペタロ"), message);
+    });
 }
 
 void App::reportWriteError(const QString &file, const QString &reason)

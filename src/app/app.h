@@ -18,8 +18,6 @@
 #include <functional>
 #include <memory>
 
-class QLockFile;
-
 namespace petaro {
 
 class NoteWindow;
@@ -61,7 +59,7 @@ public:
 
     Core &core() { return *m_core; }
     const AppOptions &options() const { return m_options; }
-    QString dataDir() const { return m_dataDir; }
+    QString dataDir() const override { return m_dataDir; }
     TrayHost *tray() const { return m_tray.get(); }
 
     // Shared by the rooms
@@ -70,7 +68,7 @@ public:
 
     // NoteApp
     FusenStore &fusen() override { return m_core->fusen; }
-    void writeCurrentNote() override;
+    void writeCurrentNote(bool durable = false) override;
     NoteWindow *FusenForms(int n) const override;
     Clock &clock() override { return *m_clock; }
     void setEditor(QWidget *editor) override { m_editor = editor; }
@@ -94,12 +92,18 @@ public:
     bool editorVisible() const override;
     void exitProgram() override;
 
+    // The run is being ended from outside (a signal, the end of the
+    // session): typing not yet committed in the editor is kept as a draft.
+    void saveDraft();
+    bool ending() const override { return m_ending; }
+
     // StartupHost
     void loadNoteWindow(int n) override;
     void loadTrayHost() override;
 
 private:
     void reportWriteError(const QString &file, const QString &reason);
+    void tell(const QString &message);
 
     AppOptions m_options;
     std::unique_ptr<Clock> m_ownClock;
@@ -109,13 +113,14 @@ private:
     RandomSource *m_random = nullptr;
     Dialogs *m_dialogs = nullptr;
     std::unique_ptr<Core> m_core;
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<InstanceLock> m_lock;
     QString m_dataDir;
     std::array<NoteWindow *, FusenStore::FusenMax + 1> m_notes{};
     std::unique_ptr<TrayHost> m_tray;
     std::unique_ptr<Pet> m_pet;
     QPointer<QWidget> m_editor;
     bool m_reportingError = false;
+    bool m_ending = false;
 };
 
 } // namespace petaro

@@ -4,6 +4,8 @@
 #include "platform/convert.h"
 #include "platform/fixedtext.h"
 
+#include <QStringList>
+
 namespace petaro {
 namespace {
 
@@ -75,9 +77,40 @@ std::optional<FusenRecord> decodeFusenRecord(const QByteArray &in)
     return r;
 }
 
+// "3, 5〜30": slot numbers, runs shortened.
+static QString slotRanges(const QList<int> &numbers)
+{
+    QStringList parts;
+    for (qsizetype i = 0; i < numbers.size();) {
+        qsizetype j = i;
+        while (j + 1 < numbers.size() && numbers.at(j + 1) == numbers.at(j) + 1)
+            ++j;
+        parts << (j > i ? QStringLiteral("%1〜%2").arg(numbers.at(i)).arg(numbers.at(j))
+                        : QString::number(numbers.at(i)));
+        i = j + 1;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
 FusenStore::FusenStore(const Services &services)
     : m_services(services)
-{ }
+{
+    m_file.onDamagedCopy = [this](const QString &copyPath) {
+        if (!onNotice)
+            return;
+        // Told before the first write, so the records are still as found.
+        QList<int> lost;
+        for (int n = 1; n <= FusenMax; ++n) {
+            if (m_file.read(n).size() < FusenRecordLength)
+                lost << n;
+        }
+        const QString reset = lost.isEmpty()
+            ? QString()
+            : QStringLiteral("ふせん %1 は読めなかったため、空のふせんにしました。")
+                  .arg(slotRanges(lost));
+        onNotice(damagedFileMessage(m_file, copyPath, reset));
+    };
+}
 
 bool FusenStore::OpenFusenFile(const QString &path, QString *error)
 {
@@ -128,10 +161,10 @@ void FusenStore::GetFusenRec(int n)
     FusenRec.FusenTime = QString(FusenTimeWidth, QChar(u'\0'));
 }
 
-bool FusenStore::PutFusenRec(int n)
+bool FusenStore::PutFusenRec(int n, bool durable)
 {
     QString error;
-    if (m_file.write(n, encodeFusenRecord(FusenRec, m_file.read(n)), &error))
+    if (m_file.write(n, encodeFusenRecord(FusenRec, m_file.read(n)), &error, durable))
         return true;
     if (onWriteError)
         onWriteError(error);

@@ -78,7 +78,8 @@ public:
     void InitFusenFile();
     void SetFusenDefaults();
     void GetFusenRec(int n);
-    bool PutFusenRec(int n);
+    // `durable` also waits until the record is on the disk.
+    bool PutFusenRec(int n, bool durable = false);
     void FusenRecToSlot(int n);
     // Copies slot FusenIndex into FusenRec. In-use and geometry are copied
     // only while the slot's window is showing.
@@ -86,11 +87,13 @@ public:
 
     // Told about every write that fails, with a Japanese reason.
     std::function<void(const QString &message)> onWriteError;
+    // Told, in Japanese, what was reset when a damaged file was kept aside.
+    std::function<void(const QString &message)> onNotice;
 
 private:
     const Services &m_services;
     std::array<FusenSlot, FusenMax + 1> m_slots {};
-    RecordFile m_file { FusenRecordLength };
+    RecordFile m_file { FusenRecordLength, FusenMax, qint64(FusenMax) * FusenRecordLength };
 };
 
 } // namespace petaro

@@ -1,182 +1,265 @@
 #include "core/recordfile.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
-#include <QFileDevice>
-#include <QFileInfo>
-#include <QSaveFile>
+
+#include <algorithm>
 
 namespace petaro {
 namespace {
 
-// The reason for a failed operation, in Japanese. The system's own text is
-// not shown: it is in the system's language, not the program's.
-QString describe(const QIODevice *device)
-{
-    const auto *file = qobject_cast<const QFileDevice *>(device);
-    switch (file ? file->error() : QFileDevice::NoError) {
-    case QFileDevice::PermissionsError: return QStringLiteral("アクセスが拒否されました。");
-    case QFileDevice::ResourceError:
-        return QStringLiteral("ディスクの空きが足りないか、資源が不足しています。");
-    case QFileDevice::OpenError: return QStringLiteral("ファイルを開けませんでした。");
-    case QFileDevice::ReadError: return QStringLiteral("読み込みに失敗しました。");
-    case QFileDevice::PositionError:
-        return QStringLiteral("ファイルの書き込み位置に移動できませんでした。");
-    case QFileDevice::ResizeError: return QStringLiteral("ファイルの長さを変えられませんでした。");
-    default: return QStringLiteral("書き込みに失敗しました。");
-    }
-}
+constexpr qint64 CopyChunk = 1 << 20;
+constexpr qint64 Sector = 512;
 
-void clearError(QIODevice *device)
+QString writeFailure(FileFault fault)
 {
-    if (auto *file = qobject_cast<QFileDevice *>(device))
-        file->unsetError();
+    return fault == FileFault::None ? QStringLiteral("書き込みが途中で止まりました。")
+                                    : faultText(fault);
 }
 
 } // namespace
 
-QString openFailureReason(const QFile &file)
+QString damagedFileMessage(const RecordFile &file, const QString &copyPath, const QString &reset)
 {
-    const QFileInfo info(file.fileName());
-    if (info.isDir())
-        return QStringLiteral("同じ名前のフォルダがあります。");
-    if (!info.dir().exists())
-        return QStringLiteral("フォルダが見つかりません。");
-    return describe(&file);
+    QString what;
+    switch (file.damage()) {
+    case RecordFile::Damage::Short: what = QStringLiteral("途中で切れていました"); break;
+    case RecordFile::Damage::Long:
+        what = QStringLiteral("後ろに余計なデータが付いていました");
+        break;
+    default: what = QStringLiteral("一部が読めませんでした"); break;
+    }
+    QString text = QStringLiteral("「%1」は%2。").arg(QDir::toNativeSeparators(file.path()), what);
+    text += reset.isEmpty() ? QStringLiteral("読める部分はすべてそのまま使います。")
+                            : reset + QLatin1Char('\n');
+    return text
+        + QStringLiteral("元のファイルは「%1」に残してあります。")
+              .arg(QDir::toNativeSeparators(copyPath));
 }
 
-RecordFile::RecordFile(int recordLength)
+RecordFile::RecordFile(int recordLength, int records, qint64 shortestWhole)
     : m_recordLength(recordLength)
+    , m_records(records)
+    , m_shortestWhole(shortestWhole)
 { }
 
 RecordFile::~RecordFile() = default;
 
 bool RecordFile::open(const QString &path, QString *error)
 {
-    auto file = std::make_unique<QFile>(path);
-    // Unbuffered: a write goes straight to the operating system.
-    if (!file->open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+    FileFault fault = FileFault::None;
+    auto file = openPrivateFile(path, OpenHow::OpenOrCreate, &fault);
+    if (!file) {
         if (error)
-            *error = openFailureReason(*file);
+            *error = faultText(fault);
         return false;
     }
-    openDevice(std::move(file), path);
+    openFile(std::move(file), path);
     return true;
 }
 
-void RecordFile::openDevice(std::unique_ptr<QIODevice> device, const QString &path)
+void RecordFile::openFile(std::unique_ptr<PrivateFile> file, const QString &path)
 {
-    m_device = std::move(device);
+    m_file = std::move(file);
     m_path = path;
-    m_sizeAtOpen = m_device ? m_device->size() : 0;
-    m_backupDone = false;
-}
+    m_prepared = false;
+    m_unsynced = false;
+    m_size = m_file ? std::max<qint64>(0, m_file->size()) : 0;
+    const qint64 whole = qint64(m_records) * m_recordLength;
+    m_damage = Damage::None;
+    if (m_size > 0 && m_size < m_shortestWhole)
+        m_damage = Damage::Short;
+    else if (m_size > whole)
+        m_damage = Damage::Long;
 
-bool RecordFile::isOpen() const
-{
-    return m_device && m_device->isOpen();
-}
-
-qint64 RecordFile::size() const
-{
-    return m_device ? m_device->size() : 0;
+    // Only the records the program uses are read, and only once.
+    const qint64 wanted = std::min(m_size, whole);
+    m_image = QByteArray(wanted, '\0');
+    m_unreadable = QList<bool>(m_records, false);
+    if (wanted == 0 || m_file->readAt(0, m_image.data(), wanted) == wanted)
+        return;
+    // Something would not read: find which records, one at a time.
+    for (int i = 0; i < m_records; ++i) {
+        const qint64 pos = qint64(i) * m_recordLength;
+        const qint64 length = std::min<qint64>(m_recordLength, wanted - pos);
+        if (length <= 0)
+            break;
+        if (m_file->readAt(pos, m_image.data() + pos, length) != length) {
+            m_unreadable[i] = true;
+            m_damage = Damage::Unreadable;
+        }
+    }
 }
 
 QByteArray RecordFile::read(int n) const
 {
-    if (!isOpen() || n < 1)
+    if (!isOpen() || n < 1 || n > m_records || m_unreadable.at(n - 1))
         return {};
     const qint64 pos = qint64(n - 1) * m_recordLength;
-    if (!m_device->seek(pos))
+    const qint64 end = std::min<qint64>(m_size, m_image.size());
+    if (pos >= end)
         return {};
-    return m_device->read(m_recordLength);
+    return m_image.mid(pos, std::min<qint64>(m_recordLength, end - pos));
 }
 
-void RecordFile::makeBackup()
+bool RecordFile::keepDamagedCopy(QString *error)
 {
-    m_backupDone = true;
-    if (!m_keepBackup || m_path.isEmpty() || size() == 0 || !m_device->seek(0))
-        return;
-    // Copied from the open file, so the backup is what this run found. A
-    // backup that cannot be made is not worth refusing the write for.
-    const QByteArray all = m_device->readAll();
-    QSaveFile bak(m_path + QStringLiteral(".bak"));
-    if (bak.open(QIODevice::WriteOnly) && bak.write(all) == all.size())
-        bak.commit();
+    const QString base
+        = m_path + QStringLiteral(".damaged-") + QDate::currentDate().toString(u"yyyyMMdd");
+    std::unique_ptr<PrivateFile> copy;
+    QString copyPath;
+    FileFault fault = FileFault::None;
+    // A copy kept at an earlier start is never replaced.
+    for (int i = 1; !copy && i < 100; ++i) {
+        copyPath = i == 1 ? base : base + QLatin1Char('-') + QString::number(i);
+        copy = openPrivateFile(copyPath, OpenHow::CreateNew, &fault);
+        if (!copy && fault != FileFault::Exists)
+            break;
+    }
+    bool ok = copy != nullptr;
+    const qint64 total = m_file->size();
+    QByteArray chunk;
+    for (qint64 pos = 0; ok && pos < total; pos += CopyChunk) {
+        const qint64 length = std::min(CopyChunk, total - pos);
+        chunk.resize(length);
+        // What cannot be read is kept as zeros, a sector at a time; the rest
+        // is kept exactly.
+        if (m_file->readAt(pos, chunk.data(), length) != length) {
+            for (qint64 at = 0; at < length; at += Sector) {
+                const qint64 part = std::min(Sector, length - at);
+                if (m_file->readAt(pos + at, chunk.data() + at, part) != part)
+                    std::fill_n(chunk.data() + at, part, '\0');
+            }
+        }
+        ok = copy->writeAt(pos, chunk.constData(), length) == length;
+        if (!ok)
+            fault = copy->fault();
+    }
+    if (ok && !copy->syncData()) {
+        ok = false;
+        fault = copy->fault();
+    }
+    if (!ok) {
+        if (copy) {
+            copy.reset();
+            QFile::remove(copyPath);
+        }
+        if (error)
+            *error
+                = QStringLiteral("元のファイルを「%1」に残せなかったため、書き込みませんでした。%2")
+                      .arg(copyPath, faultText(fault));
+        return false;
+    }
+    if (onDamagedCopy)
+        onDamagedCopy(copyPath);
+    return true;
+}
+
+bool RecordFile::prepareFirstWrite(QString *error)
+{
+    if (m_damage != Damage::None) {
+        if (!keepDamagedCopy(error))
+            return false;
+        // The tail nobody reads is kept in the copy; the file itself goes
+        // back to its proper length, so the next start finds it whole.
+        const qint64 whole = qint64(m_records) * m_recordLength;
+        if (m_size > whole && m_file->resize(whole))
+            m_size = whole;
+    } else if (m_keepBackup && m_size > 0) {
+        // A backup that cannot be made is not worth refusing the write for.
+        replacePrivateFile(m_path + QStringLiteral(".bak"), m_image.left(m_size), nullptr);
+    }
+    m_prepared = true;
+    return true;
 }
 
 bool RecordFile::recoverVanished(QString *error)
 {
     // The file was deleted while we held it open: writes would go to a file
     // nobody can see. Put what we hold back at the path.
-    auto *file = qobject_cast<QFile *>(m_device.get());
-    if (!file || m_path.isEmpty() || QFileInfo::exists(m_path))
+    if (m_path.isEmpty() || m_file->hasName())
         return true;
-    if (!file->seek(0)) {
-        if (error)
-            *error = QStringLiteral("ファイルが見つからず、作り直せませんでした。");
-        return false;
-    }
-    const QByteArray all = file->readAll();
-    auto fresh = std::make_unique<QFile>(m_path);
-    if (!fresh->open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
-        if (error)
-            *error = QStringLiteral("ファイルが見つからず、作り直せませんでした。")
-                + openFailureReason(*fresh);
-        return false;
-    }
-    if (fresh->write(all) != all.size() || !fresh->flush()) {
-        if (error)
-            *error = QStringLiteral("ファイルが見つからず、作り直せませんでした。")
-                + describe(fresh.get());
-        fresh->close();
+    FileFault fault = FileFault::None;
+    auto fresh = openPrivateFile(m_path, OpenHow::CreateNew, &fault);
+    const QByteArray all = m_image.left(m_size);
+    if (fresh
+        && (fresh->writeAt(0, all.constData(), all.size()) != all.size() || !fresh->syncData())) {
+        fault = fresh->fault();
+        fresh.reset();
         QFile::remove(m_path);
-        return false;
     }
-    m_device = std::move(fresh);
-    return true;
-}
-
-bool RecordFile::writeAt(qint64 pos, const QByteArray &bytes)
-{
-    if (!m_device->seek(pos))
-        return false;
-    if (m_device->write(bytes) != bytes.size())
-        return false;
-    if (auto *file = qobject_cast<QFileDevice *>(m_device.get()))
-        return file->flush() && file->error() == QFileDevice::NoError;
-    return true;
-}
-
-bool RecordFile::write(int n, const QByteArray &bytes, QString *error)
-{
-    if (!isOpen() || n < 1 || bytes.size() != m_recordLength) {
+    if (!fresh) {
         if (error)
-            *error = QStringLiteral("ファイルが開かれていません。");
+            *error
+                = QStringLiteral("ファイルが見つからず、作り直せませんでした。") + faultText(fault);
         return false;
     }
-    if (!recoverVanished(error))
+    m_file = std::move(fresh);
+    m_size = all.size();
+    return true;
+}
+
+bool RecordFile::putBytes(qint64 pos, const QByteArray &bytes)
+{
+    return m_file->writeAt(pos, bytes.constData(), bytes.size()) == bytes.size();
+}
+
+bool RecordFile::write(int n, const QByteArray &bytes, QString *error, bool durable)
+{
+    QString problem;
+    if (!isOpen())
+        problem = QStringLiteral("ファイルが開かれていません。");
+    else if (n < 1 || n > m_records)
+        problem
+            = QStringLiteral("記録の番号 %1 は 1 から %2 の間にありません。").arg(n).arg(m_records);
+    else if (bytes.size() != m_recordLength)
+        problem = QStringLiteral("記録の長さが %1 バイトで、%2 バイトではありません。")
+                      .arg(bytes.size())
+                      .arg(m_recordLength);
+    if (!problem.isEmpty()) {
+        if (error)
+            *error = problem;
         return false;
-    if (!m_backupDone)
-        makeBackup();
+    }
 
     const qint64 pos = qint64(n - 1) * m_recordLength;
-    const qint64 oldSize = size();
+    // A file deleted under us no longer holds even unchanged bytes.
+    if (!recoverVanished(error))
+        return false;
     const QByteArray old = read(n);
-    clearError(m_device.get());
-    if (writeAt(pos, bytes))
-        return true;
-
-    if (error)
-        *error = describe(m_device.get());
-    // Put back what was there, and the old length, so a failed write leaves
-    // neither a torn record nor a longer or shorter file.
-    clearError(m_device.get());
-    if (!old.isEmpty())
-        writeAt(pos, old);
-    if (auto *file = qobject_cast<QFileDevice *>(m_device.get()); file && file->size() != oldSize)
-        file->resize(oldSize);
-    return false;
+    if (old != bytes) {
+        if (!m_prepared && !prepareFirstWrite(error))
+            return false;
+        const qint64 oldSize = m_size;
+        const qint64 written = m_file->writeAt(pos, bytes.constData(), bytes.size());
+        if (written != bytes.size()) {
+            if (error)
+                *error = writeFailure(m_file->fault());
+            // Put back what was there, and the old length, so a failed write
+            // leaves neither a torn record nor a longer file.
+            if (!old.isEmpty())
+                putBytes(pos, old);
+            if (m_file->size() != oldSize)
+                m_file->resize(oldSize);
+            return false;
+        }
+        if (m_image.size() < pos + bytes.size())
+            m_image.append(QByteArray(pos + bytes.size() - m_image.size(), '\0'));
+        m_image.replace(pos, bytes.size(), bytes);
+        m_unreadable[n - 1] = false;
+        m_size = std::max(m_size, pos + bytes.size());
+        m_unsynced = true;
+    }
+    if (durable && m_unsynced) {
+        if (!m_file->syncData()) {
+            if (error)
+                *error = writeFailure(m_file->fault());
+            return false;
+        }
+        m_unsynced = false;
+    }
+    return true;
 }
 
 } // namespace petaro

@@ -1,74 +1,96 @@
 #pragma once
 
+#include "platform/privatefile.h"
+
 #include <QByteArray>
-#include <QIODevice>
+#include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
-
-class QFile;
-class QFileDevice;
 
 namespace petaro {
 
-// Why an operation on a file failed, in Japanese.
-QString fileErrorText(const QFileDevice &file);
+class RecordFile;
 
-// Why a file could not be opened, in Japanese.
-QString openFailureReason(const QFile &file);
+// What the user is told when a damaged file's original bytes were kept at
+// `copyPath`: what was wrong, what was reset (`reset`, empty when nothing
+// was), and where the original is.
+QString damagedFileMessage(const RecordFile &file, const QString &copyPath, const QString &reset);
 
 // A random-access file of fixed-length records, opened once and kept open
-// for the run. Every write is checked and handed to the operating system
-// before it returns. A write that fails puts the record's old bytes back,
-// so a failure never leaves a record torn or the file shortened.
+// for the run. Only the records the program uses are read, once, when the
+// file is opened; a write that would not change the file's bytes is not
+// made. Every write is checked and handed to the operating system before it
+// returns; a durable write also waits for the disk. A write that fails puts
+// the record's old bytes back, so a failure never leaves a record torn or
+// the file shortened.
 class RecordFile
 {
 public:
-    explicit RecordFile(int recordLength);
+    // A complete file holds `records` records; one of at least
+    // `shortestWhole` bytes (and no longer) holds everything the program
+    // reads.
+    RecordFile(int recordLength, int records, qint64 shortestWhole);
     ~RecordFile();
     RecordFile(const RecordFile &) = delete;
     RecordFile &operator=(const RecordFile &) = delete;
 
     // Opens (creating it empty when missing) the file for reading and
-    // writing. On failure returns false with a reason in Japanese.
+    // writing, and reads its records. On failure returns false with a
+    // reason in Japanese.
     bool open(const QString &path, QString *error);
 
-    // Uses a device the caller opened (tests inject failing devices).
-    void openDevice(std::unique_ptr<QIODevice> device, const QString &path);
+    // Uses a file the caller opened (tests inject failing ones).
+    void openFile(std::unique_ptr<PrivateFile> file, const QString &path);
 
     // Lets go of the file (start-up gives up on it).
-    void close() { m_device.reset(); }
+    void close() { m_file.reset(); }
 
-    bool isOpen() const;
+    bool isOpen() const { return m_file != nullptr; }
     QString path() const { return m_path; }
-    qint64 size() const;
+    qint64 size() const { return m_size; }
 
-    // Length of the file when it was opened.
-    qint64 sizeAtOpen() const { return m_sizeAtOpen; }
+    // What was wrong with the file when it was opened.
+    enum class Damage { None, Short, Long, Unreadable };
+    Damage damage() const { return m_damage; }
 
-    // Record n (from 1). Bytes beyond the end of the file come back missing:
-    // the result is shorter than the record length (empty when wholly out).
+    // Record n (from 1). Bytes that are not in the file, or could not be
+    // read, come back missing: the result is shorter than the record length
+    // (empty when wholly out).
     QByteArray read(int n) const;
 
-    // Writes record n (from 1), `bytes` exactly one record long. Returns
-    // false, with a reason in Japanese, when the write did not complete.
-    bool write(int n, const QByteArray &bytes, QString *error);
+    // Writes record n (from 1), `bytes` exactly one record long; `durable`
+    // also waits until the file is on the disk. Returns false, with a
+    // reason in Japanese, when the write did not complete.
+    bool write(int n, const QByteArray &bytes, QString *error, bool durable = false);
 
-    // Before the first write of a run, a non-empty file is copied to
-    // "<path>.bak". On by default.
+    // Before the first write that changes a cleanly read file, its records
+    // are copied to "<path>.bak". On by default.
     void setKeepBackup(bool keep) { m_keepBackup = keep; }
 
+    // A damaged file's original bytes are kept once, before its first
+    // write, as "<path>.damaged-<date>"; this is told where.
+    std::function<void(const QString &copyPath)> onDamagedCopy;
+
 private:
-    void makeBackup();
+    bool prepareFirstWrite(QString *error);
+    bool keepDamagedCopy(QString *error);
     bool recoverVanished(QString *error);
-    bool writeAt(qint64 pos, const QByteArray &bytes);
+    bool putBytes(qint64 pos, const QByteArray &bytes);
 
     int m_recordLength;
-    std::unique_ptr<QIODevice> m_device;
+    int m_records;
+    qint64 m_shortestWhole;
+    std::unique_ptr<PrivateFile> m_file;
     QString m_path;
-    qint64 m_sizeAtOpen = 0;
+    QByteArray m_image; // the used records as the file holds them
+    QList<bool> m_unreadable; // per record
+    qint64 m_size = 0;
+    Damage m_damage = Damage::None;
     bool m_keepBackup = true;
-    bool m_backupDone = false;
+    bool m_prepared = false;
+    bool m_unsynced = false;
 };
 
 } // namespace petaro

@@ -67,7 +67,18 @@ std::optional<SaruRecord> decodeSaruRecord(const QByteArray &in)
     return r;
 }
 
-SaruStore::SaruStore() = default;
+SaruStore::SaruStore()
+{
+    m_file.onDamagedCopy = [this](const QString &copyPath) {
+        if (!onNotice)
+            return;
+        const bool reset = m_file.read(1).size() < SaruRecordLength;
+        onNotice(damagedFileMessage(m_file, copyPath,
+            reset ? QStringLiteral("おさるちゃんの好きな言葉、お友達、技、元気、おなか、しつけ、"
+                                   "出てくる間隔、おしゃべりを、はじめの値に戻しました。")
+                  : QString()));
+    };
+}
 
 bool SaruStore::OpenSaruFile(const QString &path, QString *error)
 {
@@ -100,10 +111,10 @@ void SaruStore::GetSaruRec(int n)
     SetSaruDefaults();
 }
 
-bool SaruStore::PutSaruRec(int n)
+bool SaruStore::PutSaruRec(int n, bool durable)
 {
     QString error;
-    if (m_file.write(n, encodeSaruRecord(SaruRec, m_file.read(n)), &error))
+    if (m_file.write(n, encodeSaruRecord(SaruRec, m_file.read(n)), &error, durable))
         return true;
     if (onWriteError)
         onWriteError(error);

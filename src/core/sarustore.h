@@ -60,15 +60,18 @@ public:
 
     void SetSaruDefaults();
     void GetSaruRec(int n);
-    bool PutSaruRec(int n);
+    // `durable` also waits until the record is on the disk.
+    bool PutSaruRec(int n, bool durable = false);
     void SaruRecToState(SaruState &state) const;
     void SaruStateToRec(const SaruState &state);
 
     // Told about every write that fails, with a Japanese reason.
     std::function<void(const QString &message)> onWriteError;
+    // Told, in Japanese, what was reset when a damaged file was kept aside.
+    std::function<void(const QString &message)> onNotice;
 
 private:
-    RecordFile m_file { SaruFileRecordLength };
+    RecordFile m_file { SaruFileRecordLength, 1, SaruRecordLength };
 };
 
 } // namespace petaro

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/datafolder.h"
 #include "core/fusenstore.h"
 #include "core/sarustore.h"
 #include "core/services.h"
 
-#include <QLockFile>
 #include <QString>
 
 #include <memory>
@@ -38,21 +38,6 @@ struct Core
     SaruStore saru;
     SaruState saruState;
 };
-
-// Where the record files live: the program's folder when the files can be
-// written there, else the user's data folder, where files found beside the
-// program are first copied. `error` names the file and the reason when
-// neither folder will do.
-struct DataFolder
-{
-    QString path;
-    QString error; // set when no folder could be used
-};
-DataFolder chooseDataFolder(const QString &programDir);
-
-// Only one copy runs per data folder. Returns the held lock, or nothing
-// when another copy holds it.
-std::unique_ptr<QLockFile> lockDataFolder(const QString &folder);
 
 // Start-up: opens the two files in `folder`, fills the stores, loads the 30
 // note windows and then the tray host. On a file that cannot be opened it

@@ -190,8 +190,18 @@ bool EditorWindow::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+void EditorWindow::restoreDraft(const QString &text)
+{
+    m_restored = true;
+    m_text->setPlainText(toBox(text));
+    updateRoom();
+}
+
 void EditorWindow::reloadText()
 {
+    // A restored draft is kept until the user commits or closes.
+    if (m_restored)
+        return;
     m_text->setPlainText(toBox(m_app.fusen().slot(m_slot).FusenText));
     updateRoom();
 }
@@ -209,11 +219,13 @@ int EditorWindow::bytesLeft() const
 void EditorWindow::updateRoom()
 {
     const int left = bytesLeft();
+    const QString restored
+        = m_restored ? QStringLiteral("前回の書きかけを戻しました（まだ確定していません）　") : QString();
     if (left >= 0) {
-        m_room->setText(QStringLiteral("残り %1 バイト").arg(left));
+        m_room->setText(restored + QStringLiteral("残り %1 バイト").arg(left));
         m_room->setStyleSheet(QString());
     } else {
-        m_room->setText(QStringLiteral("%1 バイト多すぎます").arg(-left));
+        m_room->setText(restored + QStringLiteral("%1 バイト多すぎます").arg(-left));
         m_room->setStyleSheet(QStringLiteral("color: #c00000;"));
     }
 }
@@ -251,7 +263,7 @@ bool EditorWindow::storeText()
     FusenStore &store = m_app.fusen();
     store.slot(m_slot).FusenText = fixedText(text, FusenTextWidth);
     store.FusenIndex = m_slot;
-    m_app.writeCurrentNote();
+    m_app.writeCurrentNote(true);
     return true;
 }
 

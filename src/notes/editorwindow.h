@@ -30,6 +30,12 @@ public:
     // Enables the Edit items for the focused control, before the menu drops.
     void EditMenuRefresh();
 
+    // The box's text as the slot would hold it, committed or not.
+    QString draftText() const { return boxTextAsStored(); }
+    // Puts back typing kept when the last run was ended from outside; it
+    // stays uncommitted until the user commits it, and the editor says so.
+    void restoreDraft(const QString &text);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -58,6 +64,7 @@ private:
     QAction *m_delete = nullptr;
     bool m_ownDialogOpen = false; // one of our message boxes is up
     bool m_leftWindow = false; // the user went to another window
+    bool m_restored = false; // the box holds a restored draft
 };
 
 } // namespace petaro

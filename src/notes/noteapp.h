@@ -1,5 +1,6 @@
 #pragma once
 
+class QString;
 class QWidget;
 
 namespace petaro {
@@ -18,8 +19,10 @@ public:
 
     virtual FusenStore &fusen() = 0;
     // FusenSlotToRec then PutFusenRec(FusenIndex): the current note's slot
-    // goes to its record, a failure reported to the user.
-    virtual void writeCurrentNote() = 0;
+    // goes to its record, a failure reported to the user. `durable` waits
+    // until it is on the disk (a commit, a peel, a properties change); a
+    // drag need not.
+    virtual void writeCurrentNote(bool durable = false) = 0;
     // Note window n (1 to 30); null before start-up loaded it.
     virtual NoteWindow *FusenForms(int n) const = 0;
 
@@ -29,6 +32,12 @@ public:
     // The editor tells the program while it is open (null when closed), so
     // the tray can disable its commands and bring it back.
     virtual void setEditor(QWidget *editor) = 0;
+    // The folder of the record files, where a draft is kept.
+    virtual QString dataDir() const = 0;
+    // True once the run is being ended from outside (a signal, the end of
+    // the session): the editor's text is then kept as a draft, not dropped.
+    virtual bool ending() const = 0;
+
     // The enabled state of the tray's menuSinki "新規ペタロの作成".
     virtual void setMenuSinkiEnabled(bool enabled) = 0;
 

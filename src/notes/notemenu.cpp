@@ -36,7 +36,7 @@ void Hagasu(NoteApp &app, int n, QWidget *)
     store.FusenRecToSlot(n);
     store.slot(n).FusenInUse = 0;
     store.slot(n).FusenSkipResize = -1;
-    store.PutFusenRec(n);
+    store.PutFusenRec(n, true);
     if (NoteWindow *w = app.FusenForms(n))
         w->hide();
 }
@@ -201,7 +201,7 @@ void FusenPopupMenu(NoteApp &app)
     store.FusenIndex = n;
     if (note)
         note->redrawFromSlot();
-    app.writeCurrentNote();
+    app.writeCurrentNote(true);
 }
 
 } // namespace petaro

@@ -43,9 +43,35 @@ QString shownText(QString text)
     return text.replace(QChar(u'\0'), QLatin1Char(' '));
 }
 
-int outerPx(int px)
+// A window is shown no larger than the whole desktop, so one absurd record
+// costs no more than a desktop-sized window. The record keeps its values.
+QSize largestPx()
 {
-    return std::clamp(px, 1, LargestPx);
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QSize desktop = screen ? screen->virtualSize() : QSize(LargestPx, LargestPx);
+    return desktop.boundedTo(QSize(LargestPx, LargestPx)).expandedTo(QSize(1, 1));
+}
+
+int shownWidthPx(int tw)
+{
+    return std::clamp(twips::toPixelsX(tw), 1, largestPx().width());
+}
+
+int shownHeightPx(int tw)
+{
+    return std::clamp(twips::toPixelsY(tw), 1, largestPx().height());
+}
+
+// A size that still gives the window's pixels is kept as stored, bounded
+// or not.
+int keptWidth(int stored, int px)
+{
+    return shownWidthPx(stored) == px ? stored : twips::toTwipsX(px);
+}
+
+int keptHeight(int stored, int px)
+{
+    return shownHeightPx(stored) == px ? stored : twips::toTwipsY(px);
 }
 
 } // namespace
@@ -186,12 +212,12 @@ void NoteWindow::setCursorShape(CursorShape shape)
 
 void NoteWindow::setOuterWidth(int tw)
 {
-    applyGeometry(QRect(pos(), QSize(outerPx(twips::toPixelsX(tw)), height())));
+    applyGeometry(QRect(pos(), QSize(shownWidthPx(tw), height())));
 }
 
 void NoteWindow::setOuterHeight(int tw)
 {
-    applyGeometry(QRect(pos(), QSize(width(), outerPx(twips::toPixelsY(tw)))));
+    applyGeometry(QRect(pos(), QSize(width(), shownHeightPx(tw))));
 }
 
 void NoteWindow::applyGeometry(const QRect &px)
@@ -244,8 +270,8 @@ void NoteWindow::Resize()
         return;
     }
     fitLabel();
-    s.FusenWidth = keptTwipsX(s.FusenWidth, width());
-    s.FusenHeight = keptTwipsY(s.FusenHeight, height());
+    s.FusenWidth = keptWidth(s.FusenWidth, width());
+    s.FusenHeight = keptHeight(s.FusenHeight, height());
     // Sizing by the left or top edge moves the note as well; keep the place
     // with the size so the note does not jump back at its next activation.
     storePosition();

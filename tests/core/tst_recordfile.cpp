@@ -4,6 +4,7 @@
 #include "coretest.h"
 #include "platform/fixedtext.h"
 
+#include <QDate>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -24,32 +25,66 @@ using petaro::test::writeAll;
 namespace {
 
 // A file that fails the way disks do. Writes that would make the file
-// longer than `limit` stop there and fail (a full disk); `failNextAfter`
-// makes the next write stop after that many bytes and fail (an I/O error).
-class FailDevice : public QFile
+// longer than `limit` stop there (a full disk); `failNextAfter` makes the
+// next write stop after that many bytes, coming back short or, with
+// `failWithError`, with an error; reads of bytes from `badFrom` on fail (a
+// bad sector). It counts the waits for the disk.
+class FaultFile : public PrivateFile
 {
 public:
-    using QFile::QFile;
+    explicit FaultFile(std::unique_ptr<PrivateFile> real)
+        : m_real(std::move(real))
+    { }
+
     qint64 limit = -1;
     qint64 failNextAfter = -1;
+    bool failWithError = false;
+    qint64 badFrom = -1;
+    int syncs = 0;
 
-protected:
-    qint64 writeData(const char *data, qint64 len) override
+    qint64 size() override { return m_real->size(); }
+    qint64 readAt(qint64 pos, char *data, qint64 length) override
     {
-        qint64 allowed = len;
+        if (badFrom >= 0 && pos + length > badFrom) {
+            m_fault = FileFault::Io;
+            return -1;
+        }
+        return m_real->readAt(pos, data, length);
+    }
+    qint64 writeAt(qint64 pos, const char *data, qint64 length) override
+    {
+        qint64 allowed = length;
         if (failNextAfter >= 0) {
             allowed = std::min(allowed, failNextAfter);
             failNextAfter = -1;
         }
         if (limit >= 0)
-            allowed = std::min(allowed, std::max<qint64>(0, limit - pos()));
-        if (allowed == len)
-            return QFile::writeData(data, len);
-        if (allowed > 0)
-            QFile::writeData(data, allowed);
-        return -1;
+            allowed = std::min(allowed, std::max<qint64>(0, limit - pos));
+        if (allowed == length)
+            return m_real->writeAt(pos, data, length);
+        const qint64 done = allowed > 0 ? m_real->writeAt(pos, data, allowed) : 0;
+        m_fault = FileFault::NoSpace;
+        return failWithError || done == 0 ? -1 : done;
     }
+    bool resize(qint64 length) override { return m_real->resize(length); }
+    bool syncData() override
+    {
+        ++syncs;
+        return m_real->syncData();
+    }
+    bool hasName() override { return m_real->hasName(); }
+
+private:
+    std::unique_ptr<PrivateFile> m_real;
 };
+
+FaultFile *openFaulty(RecordFile &file, const QString &path)
+{
+    auto fault = std::make_unique<FaultFile>(openPrivateFile(path, OpenHow::OpenOrCreate, nullptr));
+    FaultFile *raw = fault.get();
+    file.openFile(std::move(fault), path);
+    return raw;
+}
 
 bool isJapanese(const QString &text)
 {
@@ -68,11 +103,17 @@ private slots:
     void cleanup();
     void fullDiskKeepsWholeRecords_data();
     void fullDiskKeepsWholeRecords();
+    void brokenOverwriteLeavesTheRecordIntact_data();
     void brokenOverwriteLeavesTheRecordIntact();
     void vanishedFileIsRecreatedWithItsContent();
     void vanishedFolderIsReported();
-    void backupBeforeTheFirstWrite_data();
-    void backupBeforeTheFirstWrite();
+    void backupBeforeTheFirstChangingWrite_data();
+    void backupBeforeTheFirstChangingWrite();
+    void badRecordOrLengthIsNamed_data();
+    void badRecordOrLengthIsNamed();
+    void diskWaitOnlyWhenAsked();
+    void damagedFileIsKeptAndReported_data();
+    void damagedFileIsKeptAndReported();
     void writesReachTheSystemBeforeReturning();
     void shortNoteFileReadsFreeNotes_data();
     void shortNoteFileReadsFreeNotes();
@@ -133,10 +174,7 @@ void TestRecordFile::fullDiskKeepsWholeRecords()
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
 #endif
     } else {
-        auto device = std::make_unique<FailDevice>(file);
-        device->limit = 10000;
-        QVERIFY(device->open(QIODevice::ReadWrite | QIODevice::Unbuffered));
-        store.file().openDevice(std::move(device), file);
+        openFaulty(store.file(), file)->limit = 10000;
     }
 
     // 17 records fit in 10,000 bytes; the 18th would not.
@@ -158,23 +196,32 @@ void TestRecordFile::fullDiskKeepsWholeRecords()
     QCOMPARE(bytes, encodeFusenRecord(store.FusenRec).repeated(17));
 }
 
+void TestRecordFile::brokenOverwriteLeavesTheRecordIntact_data()
+{
+    QTest::addColumn<qint64>("after");
+    QTest::addColumn<bool>("withError");
+    QTest::newRow("write comes back short") << qint64(100) << false;
+    QTest::newRow("write fails part way") << qint64(100) << true;
+    QTest::newRow("write fails at once") << qint64(0) << true;
+}
+
 void TestRecordFile::brokenOverwriteLeavesTheRecordIntact()
 {
+    QFETCH(qint64, after);
+    QFETCH(bool, withError);
     const QString file = path(QStringLiteral("Petaro.ini"));
     const QByteArray original = fixture(QStringLiteral("Petaro-real.ini"));
     QVERIFY(writeAll(file, original));
-    auto device = std::make_unique<FailDevice>(file);
-    FailDevice *fail = device.get();
-    QVERIFY(device->open(QIODevice::ReadWrite | QIODevice::Unbuffered));
     FusenStore store(m_services);
     store.file().setKeepBackup(false);
-    store.file().openDevice(std::move(device), file);
+    FaultFile *fail = openFaulty(store.file(), file);
     QStringList reasons;
     store.onWriteError = [&](const QString &reason) { reasons << reason; };
 
     store.GetFusenRec(1);
     store.FusenRec.FusenText = fixedText(QStringLiteral("書き換え"), 512);
-    fail->failNextAfter = 100;
+    fail->failNextAfter = after;
+    fail->failWithError = withError;
     QVERIFY(!store.PutFusenRec(1));
     QCOMPARE(reasons.size(), 1);
     QVERIFY(isJapanese(reasons.first()));
@@ -223,34 +270,162 @@ void TestRecordFile::vanishedFolderIsReported()
         qPrintable(reasons.first()));
 }
 
-void TestRecordFile::backupBeforeTheFirstWrite_data()
+void TestRecordFile::backupBeforeTheFirstChangingWrite_data()
 {
     QTest::addColumn<QByteArray>("existing");
-    QTest::newRow("notes of a past run") << fixture(QStringLiteral("Petaro-real.ini"));
-    QTest::newRow("short file") << QByteArray("x");
-    QTest::newRow("new empty file") << QByteArray();
+    QTest::addColumn<bool>("backup");
+    const QByteArray notes = fixture(QStringLiteral("Petaro-real.ini"));
+    QTest::newRow("notes of a past run") << notes << true;
+    QTest::newRow("short file: kept as damaged instead") << QByteArray("x") << false;
+    QTest::newRow("new empty file") << QByteArray() << false;
 }
 
-void TestRecordFile::backupBeforeTheFirstWrite()
+void TestRecordFile::backupBeforeTheFirstChangingWrite()
 {
     QFETCH(QByteArray, existing);
+    QFETCH(bool, backup);
     const QString file = path(QStringLiteral("Petaro.ini"));
     const QString bak = file + QStringLiteral(".bak");
     QVERIFY(writeAll(file, existing));
     FusenStore store(m_services);
     QVERIFY(store.OpenFusenFile(file, nullptr));
-    QVERIFY(!QFileInfo::exists(bak));
+
+    // Writing back what is there changes nothing and makes no copy.
+    store.GetFusenRec(1);
+    if (backup) {
+        QVERIFY(store.PutFusenRec(1));
+        QVERIFY(!QFileInfo::exists(bak));
+        QCOMPARE(readAll(file), existing);
+    }
 
     store.SetFusenDefaults();
+    store.FusenRec.FusenText = fixedText(QStringLiteral("変えた"), 512);
     QVERIFY(store.PutFusenRec(1));
-    if (existing.isEmpty()) {
-        QVERIFY(!QFileInfo::exists(bak));
+    QCOMPARE(QFileInfo::exists(bak), backup);
+    if (!backup)
         return;
-    }
     QCOMPARE(readAll(bak), existing);
-    // Only the first write of a run makes it.
+    QCOMPARE(QFileInfo(bak).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
+    // Only the first changing write of a run makes it.
     QVERIFY(store.PutFusenRec(2));
     QCOMPARE(readAll(bak), existing);
+}
+
+void TestRecordFile::badRecordOrLengthIsNamed_data()
+{
+    QTest::addColumn<int>("record");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("record 0") << 0 << 588 << QStringLiteral("記録の番号 0 は");
+    QTest::newRow("record 31") << 31 << 588 << QStringLiteral("記録の番号 31 は");
+    QTest::newRow("short bytes") << 1 << 587 << QStringLiteral("記録の長さが 587 バイト");
+}
+
+void TestRecordFile::badRecordOrLengthIsNamed()
+{
+    QFETCH(int, record);
+    QFETCH(int, length);
+    QFETCH(QString, said);
+    RecordFile file(588, 30, 30 * 588);
+    QVERIFY(file.open(path(QStringLiteral("Petaro.ini")), nullptr));
+    QString error;
+    QVERIFY(!file.write(record, QByteArray(length, ' '), &error));
+    QVERIFY2(error.contains(said), qPrintable(error));
+    QCOMPARE(QFileInfo(path(QStringLiteral("Petaro.ini"))).size(), 0);
+}
+
+void TestRecordFile::diskWaitOnlyWhenAsked()
+{
+    const QString file = path(QStringLiteral("Petaro.ini"));
+    QVERIFY(writeAll(file, fixture(QStringLiteral("Petaro-real.ini"))));
+    RecordFile records(588, 30, 30 * 588);
+    records.setKeepBackup(false);
+    FaultFile *disk = openFaulty(records, file);
+    const QByteArray changed(588, 'a');
+
+    QVERIFY(records.write(1, changed, nullptr));        // a drag
+    QCOMPARE(disk->syncs, 0);
+    QVERIFY(records.write(1, changed, nullptr, true));  // a commit of the same bytes
+    QCOMPARE(disk->syncs, 1);
+    QVERIFY(records.write(1, changed, nullptr, true));  // nothing left to wait for
+    QCOMPARE(disk->syncs, 1);
+    QVERIFY(records.write(2, changed, nullptr, true));
+    QCOMPARE(disk->syncs, 2);
+}
+
+void TestRecordFile::damagedFileIsKeptAndReported_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<qint64>("badFrom");
+    QTest::addColumn<QString>("said");
+    const QByteArray notes = fixture(QStringLiteral("Petaro-real.ini"));
+    const QByteArray pet = fixture(QStringLiteral("Saru-real.ini"));
+    QTest::newRow("note file one byte short")
+        << QStringLiteral("Petaro.ini") << notes.left(17639) << qint64(-1)
+        << QStringLiteral("ふせん 30 は読めなかった");
+    QTest::newRow("note file with a long tail")
+        << QStringLiteral("Petaro.ini") << notes + QByteArray(5000, 'z') << qint64(-1)
+        << QStringLiteral("後ろに余計なデータ");
+    QTest::newRow("note file unreadable in part")
+        << QStringLiteral("Petaro.ini") << notes << qint64(4 * 588 + 10)
+        << QStringLiteral("ふせん 5〜30 は読めなかった");
+    QTest::newRow("pet file under 104 bytes")
+        << QStringLiteral("Saru.ini") << pet.left(103) << qint64(-1)
+        << QStringLiteral("はじめの値に戻しました");
+}
+
+void TestRecordFile::damagedFileIsKeptAndReported()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(qint64, badFrom);
+    QFETCH(QString, said);
+    const QString file = path(name);
+    QVERIFY(writeAll(file, content));
+    // A copy kept at an earlier start is never replaced.
+    const QString earlier
+        = file + QStringLiteral(".damaged-") + QDate::currentDate().toString(u"yyyyMMdd");
+    QVERIFY(writeAll(earlier, "earlier"));
+
+    FusenStore notes(m_services);
+    SaruStore pet;
+    const bool isNotes = name == QStringLiteral("Petaro.ini");
+    RecordFile &records = isNotes ? notes.file() : pet.file();
+    QStringList told;
+    notes.onNotice = pet.onNotice = [&](const QString &message) { told << message; };
+    if (badFrom >= 0) {
+        // A disk with a bad sector: the unreadable part is kept as zeros.
+        auto bad = std::make_unique<FaultFile>(
+            openPrivateFile(file, OpenHow::OpenOrCreate, nullptr));
+        bad->badFrom = badFrom;
+        records.openFile(std::move(bad), file);
+    } else if (isNotes) {
+        QVERIFY(notes.OpenFusenFile(file, nullptr));
+    } else {
+        QVERIFY(pet.OpenSaruFile(file, nullptr));
+    }
+    QVERIFY(records.damage() != RecordFile::Damage::None);
+    QVERIFY(told.isEmpty());
+
+    if (isNotes) {
+        notes.SetFusenDefaults();
+        notes.FusenRec.FusenText = fixedText(QStringLiteral("新しい"), 512);
+        QVERIFY(notes.PutFusenRec(30));
+    } else {
+        pet.SetSaruDefaults();
+        QVERIFY(pet.PutSaruRec(1));
+    }
+    const QString copy = earlier + QStringLiteral("-2");
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().contains(said) && told.first().contains(copy), qPrintable(told.first()));
+    const qint64 readable = badFrom < 0 ? content.size() : badFrom / 512 * 512;
+    QCOMPARE(hex(readAll(copy)),
+        hex(content.left(readable) + QByteArray(content.size() - readable, '\0')));
+    QCOMPARE(readAll(earlier), QByteArray("earlier"));
+    QVERIFY(!QFileInfo::exists(file + QStringLiteral(".bak")));
+    // The file is whole again; the tail lives on in the copy only.
+    QCOMPARE(QFileInfo(file).size(), qint64(isNotes ? 17640 : 588));
 }
 
 void TestRecordFile::writesReachTheSystemBeforeReturning()

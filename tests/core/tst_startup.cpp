@@ -5,8 +5,6 @@
 #include "platform/fixedtext.h"
 
 #include <QFileInfo>
-#include <QRandomGenerator>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -45,15 +43,6 @@ QByteArray defaultPetRecord()
     return encodeSaruRecord(store.SaruRec);
 }
 
-QByteArray randomBytes(int size, quint32 seed)
-{
-    QRandomGenerator gen(seed);
-    QByteArray bytes(size, '\0');
-    for (char &c : bytes)
-        c = char(gen.bounded(256));
-    return bytes;
-}
-
 } // namespace
 
 class TestStartup : public QObject
@@ -68,15 +57,10 @@ private slots:
     void laterStartKeepsEveryByte();
     void eachFileIsJudgedByItself_data();
     void eachFileIsJudgedByItself();
-    void shortNoteFileGivesFreeNotes();
-    void damagedFilesStartAndStayAsTheyWere();
+    void shortFileIsKeptAndReported_data();
+    void shortFileIsKeptAndReported();
     void fileThatCannotBeOpenedTouchesNothing_data();
     void fileThatCannotBeOpenedTouchesNothing();
-    void writableProgramFolderHoldsTheFiles();
-    void unwritableProgramFolderMovesToTheDataFolder_data();
-    void unwritableProgramFolderMovesToTheDataFolder();
-    void noFolderAtAllIsAJapaneseMessage();
-    void secondCopyIsRefused();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -85,16 +69,11 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Core> m_core;
     std::unique_ptr<RecordingHost> m_host;
-    QString m_appData;
+    QStringList m_told;
 };
 
 void TestStartup::initTestCase()
 {
-    QCoreApplication::setOrganizationName(QStringLiteral("petaro"));
-    QCoreApplication::setApplicationName(QStringLiteral("petaro-startup-test"));
-    QStandardPaths::setTestModeEnabled(true);
-    m_appData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QVERIFY(m_appData.contains(QStringLiteral(".qttest")));
 }
 
 void TestStartup::init()
@@ -103,8 +82,9 @@ void TestStartup::init()
     QVERIFY(m_dir->isValid());
     m_core = std::make_unique<Core>(fixedScreen());
     m_host = std::make_unique<RecordingHost>(*m_core);
-    QFile::remove(m_appData);
-    QDir(m_appData).removeRecursively();
+    m_told.clear();
+    m_core->fusen.onNotice = m_core->saru.onNotice
+        = [this](const QString &message) { m_told << message; };
 }
 
 void TestStartup::cleanup()
@@ -112,8 +92,6 @@ void TestStartup::cleanup()
     m_host.reset();
     m_core.reset();
     m_dir.reset();
-    QFile::remove(m_appData);
-    QDir(m_appData).removeRecursively();
 }
 
 bool TestStartup::run(QString *error)
@@ -173,16 +151,21 @@ void TestStartup::laterStartKeepsEveryByte()
     QCOMPARE(state.SaruMinutes, 15);
     QCOMPARE(state.SaruVoice, qint16(0));
 
-    // Every note was written back during start-up, and not one byte moved.
+    // Every note was written back during start-up, and not one byte moved:
+    // nothing was written, so no backup was needed either.
     QCOMPARE(hex(readAll(path(QStringLiteral("Petaro.ini")))), hex(notes));
     QCOMPARE(hex(readAll(path(QStringLiteral("Saru.ini")))), hex(pet));
-    QCOMPARE(readAll(path(QStringLiteral("Petaro.ini.bak"))), notes);
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("Petaro.ini.bak"))));
 
-    // Saving the pet unchanged keeps its bytes too.
+    // Saving the pet unchanged keeps its bytes too; a change keeps a backup.
     m_core->saru.SaruStateToRec(m_core->saruState);
     QVERIFY(m_core->saru.PutSaruRec(1));
     QCOMPARE(hex(readAll(path(QStringLiteral("Saru.ini")))), hex(pet));
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("Saru.ini.bak"))));
+    m_core->saru.SaruRec.Genki = 5;
+    QVERIFY(m_core->saru.PutSaruRec(1));
     QCOMPARE(readAll(path(QStringLiteral("Saru.ini.bak"))), pet);
+    QVERIFY(m_told.isEmpty());
 }
 
 void TestStartup::eachFileIsJudgedByItself_data()
@@ -230,32 +213,57 @@ void TestStartup::eachFileIsJudgedByItself()
     }
 }
 
-void TestStartup::shortNoteFileGivesFreeNotes()
+void TestStartup::shortFileIsKeptAndReported_data()
 {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<QStringList>("loads");
     // Two whole records and half of the third.
-    const QByteArray notes = fixture(QStringLiteral("Petaro-real.ini")).left(2 * 588 + 294);
-    QVERIFY(writeAll(path(QStringLiteral("Petaro.ini")), notes));
-
-    QVERIFY(run());
-    QCOMPARE(m_host->events, loadsWithFlags({ -1, -1 }));
-    const QByteArray now = readAll(path(QStringLiteral("Petaro.ini")));
-    QCOMPARE(now.size(), 17640);
-    QCOMPARE(hex(now.left(2 * 588)), hex(notes.left(2 * 588)));
-    QCOMPARE(hex(now.mid(2 * 588)), hex(freeNoteRecord().repeated(28)));
-    QCOMPARE(readAll(path(QStringLiteral("Petaro.ini.bak"))), notes);
+    QTest::newRow("note file")
+        << QStringLiteral("Petaro.ini")
+        << fixture(QStringLiteral("Petaro-real.ini")).left(2 * 588 + 294)
+        << QStringLiteral("ふせん 3〜30 は") << loadsWithFlags({ -1, -1 });
+    QTest::newRow("pet file") << QStringLiteral("Saru.ini")
+                              << fixture(QStringLiteral("Saru-real.ini")).left(100)
+                              << QStringLiteral("はじめの値に戻しました") << loadsWithFlags({});
 }
 
-void TestStartup::damagedFilesStartAndStayAsTheyWere()
+void TestStartup::shortFileIsKeptAndReported()
 {
-    const QByteArray notes = randomBytes(17640, 7);
-    const QByteArray pet = randomBytes(588, 8);
-    QVERIFY(writeAll(path(QStringLiteral("Petaro.ini")), notes));
-    QVERIFY(writeAll(path(QStringLiteral("Saru.ini")), pet));
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, said);
+    QFETCH(QStringList, loads);
+    QVERIFY(writeAll(path(name), content));
 
     QVERIFY(run());
-    QCOMPARE(m_host->events.size(), 31);
-    QCOMPARE(hex(readAll(path(QStringLiteral("Petaro.ini")))), hex(notes));
-    QCOMPARE(hex(readAll(path(QStringLiteral("Saru.ini")))), hex(pet));
+    QCOMPARE(m_host->events, loads);
+    const QByteArray now = readAll(path(name));
+    if (name == QStringLiteral("Petaro.ini")) {
+        QCOMPARE(hex(now.left(2 * 588)), hex(content.left(2 * 588)));
+        QCOMPARE(hex(now.mid(2 * 588)), hex(freeNoteRecord().repeated(28)));
+    } else {
+        QCOMPARE(hex(now), hex(defaultPetRecord()));
+        QCOMPARE(m_core->saruState.Genki, qint16(10));
+    }
+    // The original is kept where the user is told, and no backup is made
+    // from a file that did not read cleanly.
+    const QStringList copies
+        = QDir(m_dir->path()).entryList({ name + QStringLiteral(".damaged-*") }, QDir::Files);
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(readAll(path(copies.first())), content);
+    QVERIFY(!QFileInfo::exists(path(name + QStringLiteral(".bak"))));
+    QCOMPARE(m_told.size(), 1);
+    QVERIFY2(m_told.first().contains(said) && m_told.first().contains(copies.first()),
+        qPrintable(m_told.first()));
+
+    // The next start finds a whole file and keeps no further copy.
+    m_core = std::make_unique<Core>(fixedScreen());
+    m_host = std::make_unique<RecordingHost>(*m_core);
+    QVERIFY(run());
+    QCOMPARE(readAll(path(name)), now);
+    QCOMPARE(QDir(m_dir->path()).entryList({ name + QStringLiteral(".damaged-*") }).size(), 1);
 }
 
 void TestStartup::fileThatCannotBeOpenedTouchesNothing_data()
@@ -279,84 +287,6 @@ void TestStartup::fileThatCannotBeOpenedTouchesNothing()
         qPrintable(error));
     QVERIFY(m_host->events.isEmpty());
     QVERIFY(!QFileInfo::exists(path(other)));
-}
-
-void TestStartup::writableProgramFolderHoldsTheFiles()
-{
-    QVERIFY(writeAll(path(QStringLiteral("Saru.ini")), fixture(QStringLiteral("Saru-real.ini"))));
-    const DataFolder folder = chooseDataFolder(m_dir->path());
-    QCOMPARE(folder.path, m_dir->path());
-    QCOMPARE(folder.error, QString());
-    // Trying the folder leaves nothing behind.
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
-        QStringList { QStringLiteral("Saru.ini") });
-}
-
-void TestStartup::unwritableProgramFolderMovesToTheDataFolder_data()
-{
-    QTest::addColumn<QString>("programDir");
-    QTest::addColumn<bool>("seeded");
-    // Both hold for root too, unlike permission bits.
-    QTest::newRow("note file that cannot be opened") << QStringLiteral("program") << true;
-    QTest::newRow("folder beneath a regular file") << QStringLiteral("file/program") << false;
-}
-
-void TestStartup::unwritableProgramFolderMovesToTheDataFolder()
-{
-    QFETCH(QString, programDir);
-    QFETCH(bool, seeded);
-    const QString program = path(programDir);
-    const QByteArray pet = fixture(QStringLiteral("Saru-real.ini"));
-    if (seeded) {
-        QVERIFY(QDir().mkpath(QDir(program).filePath(QStringLiteral("Petaro.ini"))));
-        QVERIFY(writeAll(QDir(program).filePath(QStringLiteral("Saru.ini")), pet));
-    } else {
-        QVERIFY(writeAll(path(QStringLiteral("file")), "x"));
-    }
-
-    const DataFolder folder = chooseDataFolder(program);
-    QCOMPARE(folder.path, m_appData);
-    QCOMPARE(folder.error, QString());
-    // The pet the user had beside the program comes along.
-    QCOMPARE(QFileInfo::exists(QDir(m_appData).filePath(QStringLiteral("Saru.ini"))), seeded);
-    if (seeded)
-        QCOMPARE(readAll(QDir(m_appData).filePath(QStringLiteral("Saru.ini"))), pet);
-    QVERIFY(!QFileInfo::exists(QDir(m_appData).filePath(QStringLiteral("Petaro.ini"))));
-
-    QVERIFY(Main(*m_core, *m_host, folder.path, nullptr));
-    QCOMPARE(m_core->saruState.Genki, qint16(seeded ? -3 : 10));
-}
-
-void TestStartup::noFolderAtAllIsAJapaneseMessage()
-{
-    const QString program = path(QStringLiteral("program"));
-    QVERIFY(QDir().mkpath(QDir(program).filePath(QStringLiteral("Petaro.ini"))));
-    // A regular file where the data folder would be.
-    QVERIFY(QDir().mkpath(QFileInfo(m_appData).path()));
-    QVERIFY(writeAll(m_appData, "x"));
-
-    const DataFolder folder = chooseDataFolder(program);
-    QCOMPARE(folder.path, QString());
-    QVERIFY2(folder.error.contains(QStringLiteral("Petaro.ini"))
-            && folder.error.contains(QStringLiteral("保存先のフォルダ")),
-        qPrintable(folder.error));
-    QCOMPARE(QDir(program).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-        QStringList { QStringLiteral("Petaro.ini") });
-}
-
-void TestStartup::secondCopyIsRefused()
-{
-    const QByteArray pet = fixture(QStringLiteral("Saru-real.ini"));
-    QVERIFY(writeAll(path(QStringLiteral("Saru.ini")), pet));
-    auto first = lockDataFolder(m_dir->path());
-    QVERIFY(first);
-    QVERIFY(!lockDataFolder(m_dir->path()));
-    QCOMPARE(readAll(path(QStringLiteral("Saru.ini"))), pet);
-    QCOMPARE(
-        QDir(m_dir->path()).entryList(QDir::Files), QStringList { QStringLiteral("Saru.ini") });
-    // Once the first copy has gone, the folder is free again.
-    first.reset();
-    QVERIFY(lockDataFolder(m_dir->path()));
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

@@ -399,7 +399,7 @@ e2e_copy_program()
     cp -a "$src/." "$E2E_PROG_DIR/"
     # A folder someone ran the program from holds records; start empty.
     rm -f "$E2E_PROG_DIR"/Petaro.ini "$E2E_PROG_DIR"/Saru.ini "$E2E_PROG_DIR"/*.bak \
-        "$E2E_PROG_DIR"/.petaro.lock
+        "$E2E_PROG_DIR"/*.damaged-* "$E2E_PROG_DIR"/Petaro.draft "$E2E_PROG_DIR"/.petaro.lock
 }
 
 e2e_init()

@@ -2,7 +2,8 @@
 # The real program in an empty folder: the first start makes both record
 # files and the tray icon; a second copy on the same folder refuses to run
 # and touches nothing; SIGTERM ends the first copy cleanly; the next start
-# keeps the notes and backs the note file up before writing it.
+# keeps the notes, changes no byte and so makes no backup; the files are
+# private.
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 e2e_init "${1-}"
 
@@ -75,9 +76,10 @@ e2e_assert_eq "$records" "$(sha256sum "$notes" "$pet")" "record files after SIGT
 # records are written back, and the pet file, not written, is not.
 e2e_start_program
 e2e_wait_tray_icon 20
-e2e_check "Petaro.ini.bak kept" test -f "$notes.bak"
-e2e_assert_eq "$(sha256sum <"$notes")" "$(sha256sum <"$notes.bak")" "Petaro.ini.bak"
 e2e_expect_within 10 "30 free, centred notes in Petaro.ini after the restart" free_notes
+e2e_assert_eq "$records" "$(sha256sum "$notes" "$pet")" "record files after the restart"
+e2e_check "no Petaro.ini.bak when start-up changed no byte" test ! -e "$notes.bak"
+e2e_assert_eq "600 600" "$(stat -c %a "$notes" "$pet" | tr '\n' ' ' | sed 's/ $//')" "modes of the record files"
 e2e_check "Saru.ini is not written at a later start" test ! -e "$pet.bak"
 e2e_stop_program "$E2E_PID" TERM 10
 e2e_assert_eq 0 "$E2E_EXIT_CODE" "exit code after SIGTERM"

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QMenu>
@@ -94,6 +95,8 @@ private slots:
     void reloadsWhenTheUserComesBack();
     void clearEmptiesTheBox();
     void escapeDoesNotClose();
+    void draftSurvivesTheEndOfTheRun_data();
+    void draftSurvivesTheEndOfTheRun();
 
     void newFusenTakesTheFirstFreeSlot();
     void newFusenMenuSinki_data();
@@ -267,6 +270,58 @@ void TestNoteEditor::commitStoresAndWritesAtOnce()
     QVERIFY(f.dialogs.scripted.asked.isEmpty());
     // The note shows the new text.
     QCOMPARE(f.window(3)->label()->text(), QStringLiteral("牛乳\r\nパン\r\n"));
+}
+
+void TestNoteEditor::draftSurvivesTheEndOfTheRun_data()
+{
+    QTest::addColumn<bool>("commit");
+    QTest::newRow("committed at the next start") << true;
+    QTest::newRow("closed at the next start") << false;
+}
+
+void TestNoteEditor::draftSurvivesTheEndOfTheRun()
+{
+    QFETCH(bool, commit);
+    NoteFixture f;
+    f.startWithNote(3, Shopping);
+    const QString stored = fixedText(Shopping, FusenTextWidth);
+    const QString typed = QStringLiteral("書きかけ\nの文");
+    const QString draftPath = QDir(f.dir.path()).filePath(QStringLiteral("Petaro.draft"));
+    editNote(f, 3, [&](EditorWindow *editor) {
+        box(editor)->setPlainText(typed);
+        // As a termination signal or the end of the session does.
+        f.app->saveDraft();
+    });
+    QCOMPARE(f.record(3).FusenText, stored);
+    QVERIFY(QFileInfo::exists(draftPath));
+    QCOMPARE(QFileInfo(draftPath).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+
+    // The next start opens the editor on that note with the draft in the
+    // box, not committed, and says so.
+    f.app.reset();
+    f.start();
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        EditorWindow *editor = openEditor(f);
+        if (!editor)
+            return;
+        ran = true;
+        QCOMPARE(editor->slot(), 3);
+        QCOMPARE(box(editor)->toPlainText(), typed);
+        QVERIFY(editor->findChild<QLabel *>(QStringLiteral("lablNokori"))
+                    ->text()
+                    .contains(QStringLiteral("書きかけ")));
+        QCOMPARE(f.slot(3).FusenText, stored);
+        if (commit)
+            action(editor, "menuFusen")->trigger();
+        else
+            editor->done(QDialog::Rejected);
+    });
+    QTRY_VERIFY(ran);
+    QTRY_VERIFY(!f.app->editor());
+    QCOMPARE(f.record(3).FusenText,
+        commit ? fixedText(QStringLiteral("書きかけ\r\nの文"), FusenTextWidth) : stored);
+    QVERIFY(!QFileInfo::exists(draftPath));
 }
 
 void TestNoteEditor::closePrompt_data()

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QRandomGenerator>
 #include <QScreen>
 #include <QTimer>
 
@@ -45,6 +46,9 @@ private slots:
     void loadAppliesTheSlotAndWritesEveryRecord();
     void loadKeepsTheStoredHeight();
     void damagedValuesLoadAsStored();
+    void randomFilesStartAndStayAsTheyWere();
+    void hugeSizeIsShownWithinTheDesktop_data();
+    void hugeSizeIsShownWithinTheDesktop();
     void offScreenNoteComesBack_data();
     void offScreenNoteComesBack();
     void geometryRoundTrip_data();
@@ -189,6 +193,65 @@ void TestNoteWindow::damagedValuesLoadAsStored()
     QCOMPARE(f.record(4).FusenFontSize, qint16(-3));
     QVERIFY(w->label()->text().startsWith(QStringLiteral("壊れた 値")));
     QVERIFY(!w->grab().isNull());
+}
+
+void TestNoteWindow::randomFilesStartAndStayAsTheyWere()
+{
+    // Whole files of noise: the real windows load every record, write each
+    // one back, and not one byte changes, so no copy is made either.
+    NoteFixture f;
+    QRandomGenerator gen(7);
+    QByteArray notes(17640, '\0');
+    QByteArray pet(588, '\0');
+    for (QByteArray *bytes : { &notes, &pet }) {
+        for (char &c : *bytes)
+            c = char(gen.bounded(256));
+    }
+    const QString petPath = QDir(f.dir.path()).filePath(QStringLiteral("Saru.ini"));
+    QFile notesFile(f.notePath());
+    QFile petFile(petPath);
+    QVERIFY(notesFile.open(QIODevice::WriteOnly) && notesFile.write(notes) == notes.size());
+    QVERIFY(petFile.open(QIODevice::WriteOnly) && petFile.write(pet) == pet.size());
+    notesFile.close();
+    petFile.close();
+
+    f.start();
+    QVERIFY(f.window(30));
+    QVERIFY(notesFile.open(QIODevice::ReadOnly) && petFile.open(QIODevice::ReadOnly));
+    QCOMPARE(notesFile.readAll().toHex(), notes.toHex());
+    QCOMPARE(petFile.readAll().toHex(), pet.toHex());
+    QCOMPARE(QDir(f.dir.path()).entryList({ QStringLiteral("*.bak"), QStringLiteral("*.damaged-*") }),
+        QStringList());
+}
+
+void TestNoteWindow::hugeSizeIsShownWithinTheDesktop_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::newRow("largest width and height") << 2147483647 << 2147483647;
+    QTest::newRow("huge width only") << 2147483647 << 1200;
+    QTest::newRow("huge height only") << 4000 << 1000000000;
+}
+
+void TestNoteWindow::hugeSizeIsShownWithinTheDesktop()
+{
+    // One absurd record must not cost a 32,767-pixel window; the record
+    // keeps what it holds.
+    QFETCH(int, width);
+    QFETCH(int, height);
+    NoteFixture f;
+    FusenRecord &r = f.records[3];
+    r = noteInUse(QStringLiteral("大きすぎる"));
+    r.FusenWidth = width;
+    r.FusenHeight = height;
+    f.startWith();
+    NoteWindow *w = f.window(3);
+    const QSize desktop = QGuiApplication::primaryScreen()->virtualSize();
+    QVERIFY2(w->width() <= desktop.width() && w->height() <= desktop.height(),
+        qPrintable(QStringLiteral("%1x%2").arg(w->width()).arg(w->height())));
+    QCOMPARE(f.record(3).FusenWidth, width);
+    QCOMPARE(f.record(3).FusenHeight, height);
+    QCOMPARE(f.slot(3).FusenWidth, width);
 }
 
 void TestNoteWindow::offScreenNoteComesBack_data()

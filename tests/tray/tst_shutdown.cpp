@@ -120,13 +120,14 @@ void TestShutdown::programEndsCleanlyOnTerm()
     const QString notes = QDir(dir.path()).filePath(QStringLiteral("Petaro.ini"));
     const QString pet = QDir(dir.path()).filePath(QStringLiteral("Saru.ini"));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(notes).size() == 17640 && QFileInfo(pet).size() == 588, 20000);
-    // Spoil the pet's record in place: only the save at exit puts it back.
+    // Take the pet's file away: only the save at exit brings it back. (A
+    // file spoiled in place would not do: the program writes only bytes that
+    // differ from what it read.)
     QFile file(pet);
-    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray saved = file.readAll();
-    QVERIFY(file.seek(0));
-    QCOMPARE(file.write(QByteArray(saved.size(), '\xFF')), saved.size());
     file.close();
+    QVERIFY(QFile::remove(pet));
     ::kill(pid_t(run.processId()), SIGTERM);
 
     QVERIFY(run.waitForFinished(20000));

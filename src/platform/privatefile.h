@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+namespace petaro {
+
+// Why a file operation failed.
+enum class FileFault {
+    None,
+    Link, // a symbolic link stands at the name
+    NotRegular, // a device, pipe or the like
+    IsFolder, // a folder of that name
+    NotOwner, // another user's file
+    Permission,
+    NoSpace,
+    TooLarge,
+    ReadOnly, // read-only file system
+    NoFolder,
+    Exists,
+    Io,
+    Other,
+};
+
+// The reason, in Japanese, for a message to the user.
+QString faultText(FileFault fault);
+
+// A file of the user's own, used by offset. Its name is never followed
+// through a symbolic link, and a file it creates can be read by its owner
+// alone.
+class PrivateFile
+{
+public:
+    virtual ~PrivateFile() = default;
+
+    virtual qint64 size() = 0;
+    // Bytes read (fewer at the end of the file), or -1.
+    virtual qint64 readAt(qint64 pos, char *data, qint64 length) = 0;
+    // Bytes written, fewer when the write stopped part way, or -1.
+    virtual qint64 writeAt(qint64 pos, const char *data, qint64 length) = 0;
+    virtual bool resize(qint64 length) = 0;
+    // Waits until the data written so far is on the disk.
+    virtual bool syncData() = 0;
+    // False once the file has lost its name (deleted while open).
+    virtual bool hasName() = 0;
+
+    // Why the last operation failed.
+    FileFault fault() const { return m_fault; }
+
+protected:
+    FileFault m_fault = FileFault::None;
+};
+
+enum class OpenHow {
+    OpenOrCreate, // the records: opened, or made empty
+    CreateNew, // a copy that must not replace anything
+};
+
+// Opens `path` for reading and writing. A link at the name is refused. A
+// new file is made with mode 0600; an existing one that others may read or
+// write loses those rights. Null, with the reason in `fault`, on failure.
+std::unique_ptr<PrivateFile> openPrivateFile(const QString &path, OpenHow how, FileFault *fault);
+
+// Puts `bytes` at `path` as a new private file that replaces whatever was
+// there in one step: a link at the name is replaced, never followed.
+bool replacePrivateFile(const QString &path, const QByteArray &bytes, FileFault *fault);
+
+// Makes the folder (and its parents) when missing; the folder itself is
+// made, or left, readable by its owner alone.
+bool makePrivateFolder(const QString &path, FileFault *fault);
+
+// Whether other users cannot change what the folder holds: it belongs to
+// this user (or to the administrator) and nobody else may write to it.
+bool isTrustedFolder(const QString &path);
+
+// Whether `path` is a regular file of this user's, not a link.
+bool isOwnRegularFile(const QString &path);
+
+// Holds the single-copy lock while it lives. The lock goes with the
+// process, so one left by a copy that ended (or a power cut) never blocks.
+class InstanceLock
+{
+public:
+    virtual ~InstanceLock() = default;
+};
+
+enum class LockResult { Taken, HeldByAnother, Failed };
+
+// Takes the lock file at `path`. `fault` says why when it Failed.
+std::unique_ptr<InstanceLock> takeInstanceLock(
+    const QString &path, LockResult *result, FileFault *fault);
+
+} // namespace petaro
