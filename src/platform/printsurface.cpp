@@ -1,5 +1,7 @@
 #include "platform/printsurface.h"
 
+#include "platform/fonts.h"
+
 #include <QFontMetricsF>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -159,8 +161,7 @@ void PrinterSurface::startPage()
 
 void PrinterSurface::fontChanged()
 {
-    m_font = QFont(FontName());
-    m_font.setPointSizeF(FontSize());
+    m_font = faceFont(FontName(), FontSize());
     if (m_painter.isActive())
         m_painter.setFont(m_font);
 }

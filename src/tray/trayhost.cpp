@@ -2,6 +2,7 @@
 
 #include "notes/noteeditor.h"
 #include "pet/pet.h"
+#include "platform/fonts.h"
 #include "platform/sound.h"
 #include "platform/trayicon.h"
 #include "tray/aboutbox.h"
@@ -112,6 +113,7 @@ QMenu *TrayHost::menuMain()
         return m_menu.get();
     m_menu = std::make_unique<QMenu>(QStringLiteral("メニュー"));
     m_menu->setObjectName(QStringLiteral("menuMain"));
+    m_menu->setFont(withJapaneseStandIn(m_menu->font()));
     for (const MenuRow &row : kMenuMain) {
         const QString caption = QString::fromUtf16(row.caption);
         QAction *action = caption == u"-" ? m_menu->addSeparator() : m_menu->addAction(caption);
