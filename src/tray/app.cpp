@@ -123,6 +123,12 @@ void App::exitProgram()
     QCoreApplication::exit(0);
 }
 
+void App::unlock()
+{
+    if (m_lock)
+        m_lock->unlock();
+}
+
 void App::loadNoteWindow(int n)
 {
     auto *w = new NoteWindow(*this, n);

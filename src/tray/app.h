@@ -78,6 +78,10 @@ public:
     // The exit command: removes the icon and ends the run.
     void exitProgram();
 
+    // Lets go of the single-copy lock: the last step of a run that ends
+    // without tearing down.
+    void unlock();
+
     // StartupHost
     void loadNoteWindow(int n) override;
     void loadTrayHost() override;
