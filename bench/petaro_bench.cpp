@@ -205,6 +205,14 @@ Options parse(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    // --fixture FOLDER SHOWN: only writes the record files (for cost.sh).
+    if (argc == 4 && std::string(argv[1]) == "--fixture") {
+        QString error;
+        if (!petaro::bench::writeNoteFixture(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]),
+                &error))
+            die(error.toStdString());
+        return 0;
+    }
     const Options o = parse(argc, argv);
     XWindows x;
     std::string error;

@@ -43,5 +43,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     running = true;
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    // Everything is written by now; the lock is the last thing to go.
+    app.unlock();
+    petaro::endProcessNow(code);
 }

@@ -165,6 +165,11 @@ void App::saveDraft()
     }
 }
 
+void App::unlock()
+{
+    m_lock.reset();
+}
+
 void App::loadNoteWindow(int n)
 {
     auto *w = new NoteWindow(*this, n);

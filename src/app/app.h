@@ -64,13 +64,13 @@ public:
 
     // Shared by the rooms
     Dialogs &dialogs() override { return *m_dialogs; }
+    Clock &clock() override { return *m_clock; }
     SaruState &saru() override { return m_core->saruState; }
 
     // NoteApp
     FusenStore &fusen() override { return m_core->fusen; }
     void writeCurrentNote(bool durable = false) override;
     NoteWindow *FusenForms(int n) const override;
-    Clock &clock() override { return *m_clock; }
     void setEditor(QWidget *editor) override { m_editor = editor; }
     void setMenuSinkiEnabled(bool enabled) override;
 
@@ -96,6 +96,10 @@ public:
     // session): typing not yet committed in the editor is kept as a draft.
     void saveDraft();
     bool ending() const override { return m_ending; }
+
+    // Lets go of the single-copy lock: the last step of a run that ends
+    // without tearing down.
+    void unlock();
 
     // StartupHost
     void loadNoteWindow(int n) override;

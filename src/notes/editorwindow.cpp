@@ -5,14 +5,15 @@
 #include "notes/notewindow.h"
 #include "platform/dialogs.h"
 #include "platform/fixedtext.h"
+#include "platform/fonts.h"
 #include "platform/inputfocus.h"
 #include "platform/sjis.h"
 #include "platform/twips.h"
+#include "tray/trayicons.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QFile>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -28,7 +29,6 @@ namespace petaro {
 namespace {
 
 const QSize DesignSize(5025, 3195); // twips
-const QString IconPath = QStringLiteral(":/petaro/editor.png");
 const QString Caption = QStringLiteral("ペタロ");
 
 // Line breaks are CR LF in the slot and LF in the box.
@@ -75,15 +75,12 @@ EditorWindow::EditorWindow(NoteApp &app, int slot, QWidget *parent)
 {
     setObjectName(QStringLiteral("formEdit"));
     setWindowTitle(Caption);
-    if (QFile::exists(IconPath))
-        setWindowIcon(QIcon(IconPath));
+    setWindowIcon(petaroEditorIcon());
     setModal(true);
 
     m_text = new QPlainTextEdit(this);
     m_text->setObjectName(QStringLiteral("textMsg"));
-    QFont boxFont(QStringLiteral("ＭＳ ゴシック"));
-    boxFont.setPointSize(9);
-    m_text->setFont(boxFont);
+    m_text->setFont(faceFont(QStringLiteral("ＭＳ ゴシック"), 9));
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_text->installEventFilter(this);

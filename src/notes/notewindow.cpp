@@ -4,6 +4,7 @@
 #include "notes/noteapp.h"
 #include "platform/colors.h"
 #include "platform/fixedtext.h"
+#include "platform/fonts.h"
 #include "platform/twips.h"
 
 #include <QGuiApplication>
@@ -86,9 +87,7 @@ NoteWindow::NoteWindow(NoteApp &app, int slot)
     // Notes that appear at start-up do not take the focus from the desktop;
     // showAndActivate activates on purpose.
     setAttribute(Qt::WA_ShowWithoutActivating);
-    QFont windowFont(QStringLiteral("ＭＳ ゴシック"));
-    windowFont.setPointSize(9);
-    setFont(windowFont);
+    setFont(faceFont(QStringLiteral("ＭＳ ゴシック"), 9));
     setMouseTracking(true);
 
     m_label = new QLabel(this);
@@ -180,7 +179,7 @@ void NoteWindow::applyFont(bool withEffects)
 {
     const FusenSlot &s = m_app.fusen().slot(m_slot);
     QFont f = m_label->font();
-    f.setFamily(visiblePart(s.FusenFontName));
+    f.setFamily(installedFamily(visiblePart(s.FusenFontName)));
     if (s.FusenFontSize > 0)
         f.setPointSize(s.FusenFontSize);
     f.setBold(s.FusenFontBold != 0);

@@ -2,6 +2,7 @@
 
 #include "core/fusenstore.h"
 #include "platform/clock.h"
+#include "platform/fonts.h"
 #include "platform/twips.h"
 
 #include <QLabel>
@@ -26,7 +27,7 @@ PropertyDialog::PropertyDialog(const FusenRecord &note, QWidget *parent)
     m_label->setObjectName(QStringLiteral("LablProperty"));
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_label->setAutoFillBackground(false);
-    m_label->setFont(QFont(QStringLiteral("ＭＳ Ｐゴシック"), 9));
+    m_label->setFont(faceFont(QStringLiteral("ＭＳ Ｐゴシック"), 9));
     QRect labelRect = twips::toPixels(QRect(120, 120, 3015, 615));
     QSize size = twips::toPixels(QSize(2250, 1320));
     // The dialog is there to show the stamp: where this system's font or
@@ -43,7 +44,7 @@ PropertyDialog::PropertyDialog(const FusenRecord &note, QWidget *parent)
     m_ok = new QPushButton(QStringLiteral("OK"), this);
     m_ok->setObjectName(QStringLiteral("cmndOk"));
     m_ok->setGeometry(twips::toPixels(QRect(600, 840, 1095, 375)));
-    m_ok->setFont(QFont(QStringLiteral("ＭＳ Ｐゴシック"), 12));
+    m_ok->setFont(faceFont(QStringLiteral("ＭＳ Ｐゴシック"), 12));
     m_ok->setDefault(true);
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
 

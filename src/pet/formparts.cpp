@@ -1,6 +1,7 @@
 #include "pet/formparts.h"
 
 #include "platform/colors.h"
+#include "platform/fonts.h"
 #include "platform/twips.h"
 
 #include <QFont>
@@ -27,9 +28,7 @@ void centreOnScreen(QWidget *window)
 
 QFont saruFont(double points)
 {
-    QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
-    font.setPointSizeF(points);
-    return font;
+    return faceFont(QStringLiteral("ＭＳ Ｐゴシック"), points);
 }
 
 void setBackground(QWidget *control, quint32 colour)

@@ -6,7 +6,9 @@
 #include "pet/pet.h"
 #include "pet/petapp.h"
 #include "pet/sarupicture.h"
+#include "platform/clock.h"
 #include "platform/inputfocus.h"
+#include "platform/memory.h"
 #include "platform/twips.h"
 
 #include <QCloseEvent>
@@ -15,6 +17,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 namespace petaro {
@@ -97,7 +100,11 @@ FormSaru::FormSaru(Pet &pet)
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("TimeSaru"));
     m_timer->setInterval(kTickMs);
-    connect(m_timer, &QTimer::timeout, this, &FormSaru::timeSaruTick);
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        // The first tick after a showing may come early, to keep the beat.
+        m_timer->setInterval(kTickMs);
+        timeSaruTick();
+    });
 
     const QSize clientPx = twips::toPixels(QSize(kWidthTw, kHeightTw));
     const int barHeight = bar->sizeHint().height();
@@ -163,7 +170,8 @@ void FormSaru::Load()
     // picture number itself stays as it is.
     if (m_app.saru().SaruDead == -1)
         LoadSaruPict(kDeadPicture);
-    m_timer->start();
+    // The beat starts here; the timer runs while the window shows.
+    m_lastTick = m_app.clock().now();
 }
 
 void FormSaru::appear()
@@ -187,24 +195,68 @@ void FormSaru::LoadSaruPict(int n)
     m_pict->load(n);
 }
 
-void FormSaru::timeSaruTick()
+bool FormSaru::advanceTick()
 {
     SaruState &s = m_app.saru();
     if (s.SaruBusy == -1)
-        return;
+        return false;
     if (s.SaruDead != 0) {
         s.SaruPict = kDeadPicture;
         setMessage(saruCaption(QStringLiteral("おさるちゃんは\rしんでしましました。")));
     } else {
         s.SaruPict = s.SaruPict == 1 ? 2 : 1;
     }
-    LoadSaruPict(s.SaruPict);
+    return true;
+}
+
+void FormSaru::timeSaruTick()
+{
+    ++m_ticksShown;
+    if (advanceTick())
+        LoadSaruPict(m_app.saru().SaruPict);
+}
+
+void FormSaru::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_timer->isActive() || !m_lastTick.isValid())
+        return;
+    // What the ticks would have done while hidden: after the first, the
+    // picture only alternates, so two more at most tell where it ends.
+    const qint64 since = std::max<qint64>(0, m_lastTick.msecsTo(m_app.clock().now()));
+    qint64 missed = since / kTickMs;
+    if (missed > 3)
+        missed = 2 + missed % 2;
+    bool changed = false;
+    for (qint64 i = 0; i < missed; ++i)
+        changed = advanceTick() || changed;
+    if (changed)
+        LoadSaruPict(m_app.saru().SaruPict);
+    m_lastTick = m_lastTick.addMSecs(since - since % kTickMs);
+    m_ticksShown = 0;
+    m_timer->start(int(kTickMs - since % kTickMs));
+}
+
+void FormSaru::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Nothing to show while hidden: no tick, and no decoded pictures kept.
+    // The ticks ran on the beat, which needs no clock reading at each.
+    m_timer->stop();
+    m_lastTick = m_lastTick.addMSecs(m_ticksShown * qint64(kTickMs));
+    m_ticksShown = 0;
+    m_pict->releaseFiles();
 }
 
 void FormSaru::cmndOkClick()
 {
     m_app.savePet();
     hide();
+    // Hidden until the next visit: the window system's window and its
+    // drawing surface go, and with them the memory they held. The next
+    // showing makes them again, at the same place.
+    destroy();
+    releaseFreeMemory();
 }
 
 void FormSaru::care(SaruCare action)

@@ -2,6 +2,7 @@
 
 #include "pet/sarurules.h"
 
+#include <QDateTime>
 #include <QPointer>
 #include <QWidget>
 
@@ -40,7 +41,8 @@ public:
     void setMenuEnabled(SaruMenu item, bool enabled);
     void setMessage(const QString &caption);
 
-    // The Timer of TimeSaru, every two seconds, hidden or not.
+    // The Timer of TimeSaru, every two seconds. It sleeps while the window is
+    // hidden; the ticks missed meanwhile are made up when it shows again.
     void timeSaruTick();
     // "閉じる": saves the pet and hides.
     void cmndOkClick();
@@ -54,10 +56,14 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void buildMenus(QMenuBar *bar);
     void LoadSaruPict(int n);
+    // A tick's change of the picture number and message, without the picture.
+    bool advanceTick();
 
     Pet &m_pet;
     PetApp &m_app;
@@ -65,6 +71,8 @@ private:
     QLabel *m_message = nullptr;
     QPushButton *m_ok = nullptr;
     QTimer *m_timer = nullptr;
+    QDateTime m_lastTick; // the creation, or the last tick before a showing
+    qint64 m_ticksShown = 0; // ticks since the last showing
     std::map<SaruMenu, QAction *> m_careItems;
     QPointer<FormJanken> m_janken;
 };

@@ -6,6 +6,7 @@ class QString;
 
 namespace petaro {
 
+class Clock;
 class Dialogs;
 class RandomSource;
 class SaruStore;
@@ -23,6 +24,7 @@ public:
     virtual void savePet() = 0;
 
     virtual Dialogs &dialogs() = 0;
+    virtual Clock &clock() = 0;
     virtual RandomSource &random() = 0;
     // The folder the pictures are read from.
     virtual QString programDir() const = 0;

@@ -1,7 +1,5 @@
 #include "pet/sarupicture.h"
 
-#include "platform/pictures.h"
-
 #include <QPainter>
 
 namespace petaro {
@@ -11,7 +9,7 @@ const QString kBuiltIn = QStringLiteral(":/petaro/saru.png");
 
 SaruPictureBox::SaruPictureBox(const QString &programDir, QWidget *parent)
     : QFrame(parent)
-    , m_programDir(programDir)
+    , m_files(programDir)
     , m_picture(builtIn())
 {
     setObjectName(QStringLiteral("pictSaru"));
@@ -21,12 +19,12 @@ SaruPictureBox::SaruPictureBox(const QString &programDir, QWidget *parent)
 
 QPixmap SaruPictureBox::builtIn()
 {
-    return QPixmap(kBuiltIn);
+    return QPixmap::fromImage(readImage(kBuiltIn, "png"));
 }
 
 void SaruPictureBox::load(int n)
 {
-    const Picture p = pictureBeside(m_programDir, QStringLiteral("saru%1.bmp").arg(n), kBuiltIn);
+    const Picture p = m_files.read(QStringLiteral("saru%1.bmp").arg(n), kBuiltIn);
     m_picture = p.pixmap;
     // Shown before anything that follows, a blocking pause included.
     repaint();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/pictures.h"
+
 #include <QFrame>
 #include <QPixmap>
 
@@ -18,6 +20,9 @@ public:
     // and shows it at once; a missing or damaged file shows the built-in
     // picture.
     void load(int n);
+    // Lets go of the decoded files while the box is not seen; the picture
+    // shown stays.
+    void releaseFiles() { m_files.release(); }
 
     const QPixmap &picture() const { return m_picture; }
     static QPixmap builtIn();
@@ -30,7 +35,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QString m_programDir;
+    PicturesBeside m_files;
     QPixmap m_picture;
 };
 

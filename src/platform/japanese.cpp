@@ -1,7 +1,8 @@
 #include "platform/japanese.h"
 
+#include "platform/fonts.h"
+
 #include <QApplication>
-#include <QFont>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -21,12 +22,8 @@ void installJapanese(QApplication &app)
     else
         delete translator;
 
-    // The face names the notes store come from Windows; these free fonts
-    // have the same metrics and Japanese glyphs.
-    QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"),
-        { QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP") });
-    QFont::insertSubstitutions(QStringLiteral("ＭＳ ゴシック"),
-        { QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans Mono CJK JP") });
+    // The face names the notes store come from Windows.
+    insertFaceSubstitutions();
 }
 
 } // namespace petaro

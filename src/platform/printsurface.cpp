@@ -1,5 +1,7 @@
 #include "platform/printsurface.h"
 
+#include "platform/fonts.h"
+
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPdfWriter>
@@ -177,8 +179,7 @@ void PrinterSurface::startPage()
 
 void PrinterSurface::fontChanged()
 {
-    m_font = QFont(FontName());
-    m_font.setPointSizeF(FontSize());
+    m_font = faceFont(FontName(), FontSize());
     if (m_painter.isActive())
         m_painter.setFont(m_font);
 }

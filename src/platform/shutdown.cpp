@@ -5,6 +5,20 @@
 #include <QSessionManager>
 #endif
 
+#include <cstdio>
+#include <cstdlib>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PETARO_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PETARO_LEAK_CHECK 1
+#endif
+#endif
+#ifdef PETARO_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #ifdef Q_OS_WIN
 #include <atomic>
 #include <qt_windows.h>
@@ -104,6 +118,15 @@ void installShutdownHooks(QGuiApplication &application, ShutdownHooks hooks)
             [save = hooks.save] { save(); });
     }
     installSignalQuit(application, std::move(hooks.quit));
+}
+
+void endProcessNow(int code)
+{
+    std::fflush(nullptr);
+#ifdef PETARO_LEAK_CHECK
+    __lsan_do_leak_check();
+#endif
+    std::_Exit(code);
 }
 
 } // namespace petaro

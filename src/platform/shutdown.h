@@ -21,4 +21,10 @@ struct ShutdownHooks
 // at once; `quit` runs once the event loop is running.
 void installShutdownHooks(QGuiApplication &application, ShutdownHooks hooks);
 
+// Ends the process at once with `code`, once everything that must survive
+// has been written: tearing down Qt, the fonts and the windows would only
+// free memory. In a build with the leak checker, the check runs first, while
+// everything still in use is reachable.
+[[noreturn]] void endProcessNow(int code);
+
 } // namespace petaro

@@ -1,6 +1,7 @@
 #include "tray/aboutbox.h"
 
 #include "platform/colors.h"
+#include "platform/fonts.h"
 #include "platform/twips.h"
 #include "tray/trayicons.h"
 
@@ -15,10 +16,9 @@ namespace {
 
 const QString kFace = QStringLiteral("ＭＳ Ｐゴシック");
 
-QFont faceFont(double points, bool bold)
+QFont aboutFont(double points, bool bold)
 {
-    QFont font(kFace);
-    font.setPointSizeF(points);
+    QFont font = faceFont(kFace, points);
     font.setBold(bold);
     return font;
 }
@@ -82,25 +82,25 @@ FormVirson::FormVirson(QWidget *parent)
 
     lablTitle1 = placed<QLabel>(this, u"lablTitle1", { 600, 240, 2295, 735 });
     lablTitle1->setText(QStringLiteral("ペタロ"));
-    lablTitle1->setFont(faceFont(36, true));
+    lablTitle1->setFont(aboutFont(36, true));
     setTextColour(lablTitle1, 0x00FF0000u);
     fitText(lablTitle1);
 
     lablTytle2 = placed<QLabel>(this, u"lablTytle2", { 2880, 480, 1575, 495 });
     lablTytle2->setText(QStringLiteral("Ver1.04"));
-    lablTytle2->setFont(faceFont(21.75, true));
+    lablTytle2->setFont(aboutFont(21.75, true));
     setTextColour(lablTytle2, 0x00FF00FFu);
     fitText(lablTytle2);
 
     lablVersion = placed<QLabel>(this, u"lablVersion", { 120, 960, 4215, 975 });
     lablVersion->setText(versionText());
-    lablVersion->setFont(faceFont(12, false));
+    lablVersion->setFont(aboutFont(12, false));
     lablVersion->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     fitText(lablVersion);
 
     cmndOk = placed<QPushButton>(this, u"cmndOk", { 1440, 2160, 1455, 375 });
     cmndOk->setText(QStringLiteral("ＯＫ"));
-    cmndOk->setFont(faceFont(12, false));
+    cmndOk->setFont(aboutFont(12, false));
     cmndOk->setDefault(true);
     connect(cmndOk, &QPushButton::clicked, this, &QWidget::close);
 }

@@ -3,6 +3,7 @@
 #include "core/sarustore.h"
 #include "notes/noteeditor.h"
 #include "pet/pet.h"
+#include "platform/fonts.h"
 #include "platform/inputfocus.h"
 #include "platform/trayicon.h"
 #include "tray/aboutbox.h"
@@ -133,6 +134,7 @@ QMenu *TrayHost::menuMain()
         return m_menu.get();
     m_menu = std::make_unique<QMenu>(QStringLiteral("メニュー"));
     m_menu->setObjectName(QStringLiteral("menuMain"));
+    m_menu->setFont(withJapaneseStandIn(m_menu->font()));
     for (const MenuRow &row : kMenuMain) {
         const QString caption = QString::fromUtf16(row.caption);
         QAction *action = caption == u"-" ? m_menu->addSeparator() : m_menu->addAction(caption);

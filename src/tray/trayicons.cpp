@@ -1,6 +1,7 @@
 #include "tray/trayicons.h"
 
-#include <QFile>
+#include "platform/pictures.h"
+
 #include <QPainter>
 #include <QPixmap>
 
@@ -41,11 +42,15 @@ QPixmap drawnFace(int size, const QColor &paper)
 
 QIcon compiledIcon(const QString &path, const QString &small)
 {
+    // Read as PNG directly: a file name alone has QIcon probe every image
+    // plugin.
     QIcon icon;
-    if (QFile::exists(path))
-        icon.addFile(path);
-    if (!icon.isNull() && QFile::exists(small))
-        icon.addFile(small);
+    for (const QString &file : { path, small }) {
+        const QImage image = file.isEmpty() ? QImage() : readImage(file, "png");
+        if (image.isNull())
+            break;
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
     return icon;
 }
 

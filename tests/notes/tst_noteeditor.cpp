@@ -131,7 +131,7 @@ void TestNoteEditor::opensCentredWithTheStoredText()
         QCOMPARE(f.store().FusenIndex, 2);
 
         QPlainTextEdit *text = box(editor);
-        QCOMPARE(text->font().family(), QStringLiteral("ＭＳ ゴシック"));
+        QCOMPARE(text->font().family(), QStringLiteral("IPAGothic"));
         QCOMPARE(text->font().pointSize(), 9);
         QCOMPARE(text->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         // All 512 stored characters, the CR LF shown as one LF.

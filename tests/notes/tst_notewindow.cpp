@@ -124,7 +124,8 @@ void TestNoteWindow::loadAppliesTheSlotAndWritesEveryRecord()
     QCOMPARE(label->objectName(), QStringLiteral("lablMsgArea"));
     QVERIFY(label->wordWrap());
     QCOMPARE(label->textFormat(), Qt::PlainText);
-    QCOMPARE(label->font().family(), QStringLiteral("ＭＳ ゴシック"));
+    // The stored Windows face shows through its installed stand-in.
+    QCOMPARE(label->font().family(), QStringLiteral("IPAGothic"));
     QCOMPARE(label->font().pointSize(), 12);
     QVERIFY(label->font().bold());
     QVERIFY(label->font().italic());

@@ -49,6 +49,13 @@ struct OptionsFixture : PetFixture
     }
     void setText(const char *name, const QString &text) { combo(name)->setEditText(text); }
     void close() { QTest::mouseClick(dialog->findChild<QPushButton *>("cmndOk"), Qt::LeftButton); }
+    // A click on the option's round button, where a user aims: the middle
+    // of a wide option with a short caption lies beyond what answers.
+    void choose(const char *name)
+    {
+        auto *option = dialog->findChild<QRadioButton *>(name);
+        QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(6, option->height() / 2));
+    }
 };
 
 } // namespace
@@ -139,8 +146,8 @@ void TestPetDialogs::optionButtonsTakeEffectAtOnce()
 {
     OptionsFixture f;
     f.open();
-    QTest::mouseClick(f.dialog->findChild<QRadioButton *>("optnOff"), Qt::LeftButton);
-    QTest::mouseClick(f.dialog->findChild<QRadioButton *>("optnKoeoff"), Qt::LeftButton);
+    f.choose("optnOff");
+    f.choose("optnKoeoff");
     QCOMPARE(f.saru().SaruOn, qint16(0));
     QCOMPARE(f.saru().SaruVoice, qint16(0));
 
@@ -149,7 +156,7 @@ void TestPetDialogs::optionButtonsTakeEffectAtOnce()
     QCOMPARE(f.petBytes().mid(90, 2), QByteArray(2, '\0'));
     QCOMPARE(f.petBytes().mid(102, 2), QByteArray(2, '\0'));
 
-    QTest::mouseClick(f.dialog->findChild<QRadioButton *>("optnOn"), Qt::LeftButton);
+    f.choose("optnOn");
     QCOMPARE(f.saru().SaruOn, qint16(-1));
 }
 

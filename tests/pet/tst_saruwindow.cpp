@@ -41,6 +41,7 @@ private slots:
     void restartBringsBackTheMoodAndTheMenus();
     void picturesAreReadAfreshAndMissingOnesFallBack();
     void closeSavesThePetAndHides();
+    void ticksMissedWhileHiddenAreMadeUp();
     void appearsWithoutTakingTheFocus();
 };
 
@@ -61,9 +62,12 @@ void TestSaruWindow::creationShowsTheMoodAndTheMenus()
     // A living pet keeps the built-in picture until the first tick.
     QVERIFY(f.pictures.isEmpty());
     QCOMPARE(w.pictSaru()->picture().toImage(), SaruPictureBox::builtIn().toImage());
+    // The timer runs while the window shows.
     auto *timer = w.findChild<QTimer *>("TimeSaru");
-    QVERIFY(timer->isActive());
+    QVERIFY(!timer->isActive());
     QCOMPARE(timer->interval(), 2000);
+    f.pet().showSaruWindow();
+    QVERIFY(timer->isActive());
 
     auto *bar = w.findChild<QMenuBar *>();
     QCOMPARE(names(bar->actions()),
@@ -267,12 +271,55 @@ void TestSaruWindow::closeSavesThePetAndHides()
     QTest::mouseClick(w.findChild<QPushButton *>("cmndOk"), Qt::LeftButton);
 
     QVERIFY(!w.isVisible());
-    QVERIFY(w.findChild<QTimer *>("TimeSaru")->isActive());
+    QVERIFY(!w.findChild<QTimer *>("TimeSaru")->isActive());
     const QByteArray bytes = f.petBytes();
     QCOMPARE(bytes.size(), 588);
     QCOMPARE(bytes.mid(90, 14).toHex(' '), QByteArray("00 00 17 00 fc ff 0a 00 70 11 01 00 ff ff"));
     QCOMPARE(bytes.left(30),
         QByteArray::fromHex("8354838b82cd8354838b82e782b582ad") + QByteArray(14, ' '));
+}
+
+void TestSaruWindow::ticksMissedWhileHiddenAreMadeUp()
+{
+    PetFixture f;
+    f.start();
+    f.pet().showSaruWindow();
+    FormSaru &w = f.window();
+    auto *timer = w.findChild<QTimer *>("TimeSaru");
+    auto *ok = w.findChild<QPushButton *>("cmndOk");
+    const auto later = [&](int ms) { f.clock.set(f.clock.now().addMSecs(ms)); };
+    later(2000);
+    w.timeSaruTick();
+    QCOMPARE(f.pictures, QList<int> { 1 });
+
+    // Hidden 5.5 s: two ticks missed (2, then 1); the next is due 0.5 s
+    // after the showing, on the old beat.
+    QTest::mouseClick(ok, Qt::LeftButton);
+    later(5500);
+    f.pet().showSaruWindow();
+    QCOMPARE(f.pictures, (QList<int> { 1, 1 }));
+    QCOMPARE(f.saru().SaruPict, qint16(1));
+    QVERIFY(timer->isActive());
+    QVERIFY(timer->interval() <= 500);
+
+    // Hidden 2.1 s from there: one tick missed; shown again within the
+    // beat: nothing missed, nothing loaded.
+    QTest::mouseClick(ok, Qt::LeftButton);
+    later(2100);
+    f.pet().showSaruWindow();
+    QCOMPARE(f.pictures, (QList<int> { 1, 1, 2 }));
+    QTest::mouseClick(ok, Qt::LeftButton);
+    later(300);
+    f.pet().showSaruWindow();
+    QCOMPARE(f.pictures, (QList<int> { 1, 1, 2 }));
+
+    // A death while hidden: the tick's death message and picture.
+    QTest::mouseClick(ok, Qt::LeftButton);
+    f.saru().SaruDead = -1;
+    later(60000);
+    f.pet().showSaruWindow();
+    QCOMPARE(f.pictures.last(), 5);
+    QCOMPARE(f.message(), kDeathMessage);
 }
 
 void TestSaruWindow::appearsWithoutTakingTheFocus()

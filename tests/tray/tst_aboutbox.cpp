@@ -86,7 +86,7 @@ void TestAboutBox::controls()
     if (auto *button = qobject_cast<QPushButton *>(w))
         QCOMPARE(button->text(), text);
     if (points > 0) {
-        QCOMPARE(w->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
+        QCOMPARE(w->font().family(), QStringLiteral("IPAPGothic"));
         QCOMPARE(w->font().bold(), bold);
     }
     if (qobject_cast<QPushButton *>(w))
