@@ -6,9 +6,15 @@
 #include "tray/trayhost.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLockFile>
+#include <QMenu>
 #include <QTimer>
+
+#include <cstdio>
+#include <utility>
 
 namespace petaro {
 
@@ -52,10 +58,8 @@ App::~App()
 {
     m_pet.reset();
     m_tray.reset();
-    for (NoteWindow *&w : m_notes) {
-        delete w;
-        w = nullptr;
-    }
+    for (QPointer<NoteWindow> &w : m_notes)
+        delete w.data();
 }
 
 bool App::start(QString *error)
@@ -99,18 +103,22 @@ bool App::editorVisible() const
     return m_editor && m_editor->isVisible();
 }
 
-void App::writeCurrentNote()
+void App::writeNote(int n)
 {
-    FusenStore &store = fusen();
-    const NoteWindow *w = FusenForms(store.FusenIndex);
-    store.FusenSlotToRec(w && w->isVisible());
-    store.PutFusenRec(store.FusenIndex);
+    const NoteWindow *w = FusenForms(n);
+    fusen().FusenSlotToRec(n, w && w->isVisible());
+    fusen().PutFusenRec(n);
 }
 
 void App::setMenuSinkiEnabled(bool enabled)
 {
     if (m_tray)
         m_tray->setMenuSinkiEnabled(enabled);
+}
+
+QAction *App::popUp(QMenu &menu)
+{
+    return m_menuChooser ? m_menuChooser(menu) : menu.exec(QCursor::pos());
 }
 
 void App::savePet()

@@ -66,11 +66,14 @@ public:
 
     // NoteApp
     FusenStore &fusen() override { return m_core->fusen; }
-    void writeCurrentNote() override;
+    void writeNote(int n) override;
     NoteWindow *FusenForms(int n) const override;
     Clock &clock() override { return *m_clock; }
     void setEditor(QWidget *editor) override { m_editor = editor; }
     void setMenuSinkiEnabled(bool enabled) override;
+    QAction *popUp(QMenu &menu) override;
+    // Tests answer the note menus instead of the user; empty pops them up.
+    void setMenuChooser(MenuChooser chooser) { m_menuChooser = std::move(chooser); }
 
     // PetApp
     SaruStore &saruStore() override { return m_core->saru; }
@@ -103,10 +106,11 @@ private:
     std::unique_ptr<Core> m_core;
     std::unique_ptr<QLockFile> m_lock;
     QString m_dataDir;
-    std::array<NoteWindow *, FusenStore::FusenMax + 1> m_notes{};
+    std::array<QPointer<NoteWindow>, FusenStore::FusenMax + 1> m_notes;
     std::unique_ptr<TrayHost> m_tray;
     std::unique_ptr<Pet> m_pet;
     QPointer<QWidget> m_editor;
+    MenuChooser m_menuChooser;
     bool m_reportingError = false;
 };
 

@@ -80,9 +80,9 @@ public:
     void GetFusenRec(int n);
     bool PutFusenRec(int n);
     void FusenRecToSlot(int n);
-    // Copies slot FusenIndex into FusenRec. In-use and geometry are copied
-    // only while the slot's window is showing.
-    void FusenSlotToRec(bool windowShowing);
+    // Copies slot n into FusenRec. In-use and geometry are copied only
+    // while the slot's window is showing.
+    void FusenSlotToRec(int n, bool windowShowing);
 
     // Told about every write that fails, with a Japanese reason.
     std::function<void(const QString &message)> onWriteError;

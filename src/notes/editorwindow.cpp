@@ -240,8 +240,7 @@ bool EditorWindow::storeText()
     }
     FusenStore &store = m_app.fusen();
     store.slot(m_slot).FusenText = fixedText(text, FusenTextWidth);
-    store.FusenIndex = m_slot;
-    m_app.writeCurrentNote();
+    m_app.writeNote(m_slot);
     return true;
 }
 

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <functional>
+
+class QAction;
+class QMenu;
 class QWidget;
 
 namespace petaro {
@@ -9,6 +13,10 @@ class Dialogs;
 class FusenStore;
 class NoteWindow;
 
+// Looks at a menu in place of the user and returns the item to run (null:
+// closed without a choice).
+using MenuChooser = std::function<QAction *(QMenu &menu)>;
+
 // What a note, its menu, the editor and printing may use of the running
 // program. The run's object provides it; a note sees nothing else.
 class NoteApp
@@ -17,13 +25,16 @@ public:
     virtual ~NoteApp() = default;
 
     virtual FusenStore &fusen() = 0;
-    // FusenSlotToRec then PutFusenRec(FusenIndex): the current note's slot
-    // goes to its record, a failure reported to the user.
-    virtual void writeCurrentNote() = 0;
+    // FusenSlotToRec then PutFusenRec of note n: the slot goes to its
+    // record, a failure reported to the user.
+    virtual void writeNote(int n) = 0;
     // Note window n (1 to 30); null before start-up loaded it.
     virtual NoteWindow *FusenForms(int n) const = 0;
 
     virtual Dialogs &dialogs() = 0;
+    // Pops `menu` up at the pointer; returns the item chosen, null when it
+    // was closed without a choice.
+    virtual QAction *popUp(QMenu &menu) = 0;
     virtual Clock &clock() = 0;
 
     // The editor tells the program while it is open (null when closed), so

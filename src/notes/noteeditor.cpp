@@ -15,10 +15,10 @@ namespace {
 // commit shows the note again, which brings its new text to the desktop.
 void openEditor(NoteApp &app, int slot)
 {
-    NoteWindow *note = app.FusenForms(slot);
-    EditorWindow editor(app, slot, note);
-    app.setEditor(&editor);
-    const int result = editor.exec();
+    const QPointer<NoteWindow> note = app.FusenForms(slot);
+    Guarded<EditorWindow> editor(app, slot, note);
+    app.setEditor(editor.get());
+    const int result = editor->exec();
     app.setEditor(nullptr);
     if (result == QDialog::Accepted && note)
         note->showAndActivate();

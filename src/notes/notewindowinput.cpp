@@ -180,7 +180,6 @@ void NoteWindow::endDrag()
     const Drag kind = m_drag;
     m_drag = Drag::None;
     if (kind == Drag::Move) {
-        m_app.fusen().FusenIndex = m_slot;
         storePosition();
         writeRecord();
     } else if (kind == Drag::Size) {

@@ -1,6 +1,7 @@
-#include "appstart.h"
 #include "app/app.h"
+#include "appstart.h"
 #include "core/fusenstore.h"
+#include "notes/noteeditor.h"
 #include "notes/notemenu.h"
 #include "notes/notewindow.h"
 #include "platform/clock.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -100,7 +102,7 @@ struct Fixture
         s.FusenTime = QStringLiteral("21:10:00");
         window(n)->show();
         store().FusenIndex = n;
-        app->writeCurrentNote();
+        app->writeNote(n);
     }
 
     QByteArray record(int n = 1)
@@ -114,11 +116,10 @@ struct Fixture
     // Opens the menu on note 1 and chooses the item named (none when empty).
     void choose(const QString &name)
     {
-        setMenuChooser([name](QMenu &menu) -> QAction * {
+        app->setMenuChooser([name](QMenu &menu) -> QAction * {
             return name.isEmpty() ? nullptr : menu.findChild<QAction *>(name);
         });
         FusenPopupMenu(*app);
-        setMenuChooser({});
     }
 };
 
@@ -157,6 +158,8 @@ private slots:
     void restampThenProperties();
     void commandsStayOnTheirNote();
     void effectsSurviveTheNextFocus();
+    void noteGoneWhileItsWindowsAreOpen_data();
+    void noteGoneWhileItsWindowsAreOpen();
 };
 
 void TestNoteMenu::menuRows()
@@ -164,7 +167,7 @@ void TestNoteMenu::menuRows()
     Fixture f;
     QStringList names;
     QStringList captions;
-    setMenuChooser([&](QMenu &menu) -> QAction * {
+    f.app->setMenuChooser([&](QMenu &menu) -> QAction * {
         for (QAction *a : menu.actions()) {
             names << a->objectName();
             captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
@@ -172,7 +175,6 @@ void TestNoteMenu::menuRows()
         return nullptr;
     });
     FusenPopupMenu(*f.app);
-    setMenuChooser({});
     QCOMPARE(names,
         (QStringList { "Hagasu", "menuLine1", "menuFont", "menuLine2", "menuPrint", "menuLine3",
             "menuBackColor", "menuLine4", "menuUpdate", "menuLine5", "menuProperty" }));
@@ -200,13 +202,12 @@ void TestNoteMenu::printItemEnabled()
     Fixture f;
     f.openNote(1, text);
     std::optional<bool> seen;
-    setMenuChooser([&](QMenu &menu) -> QAction * {
+    f.app->setMenuChooser([&](QMenu &menu) -> QAction * {
         QAction *print = menu.findChild<QAction *>(QStringLiteral("menuPrint"));
         seen = print->isEnabled();
         return print; // a disabled item does nothing even when chosen
     });
     FusenPopupMenu(*f.app);
-    setMenuChooser({});
     QCOMPARE(seen, std::optional<bool>(enabled));
     QCOMPARE(f.dialogs.scripted.asked.contains(QStringLiteral("printer")), enabled);
 }
@@ -570,6 +571,46 @@ void TestNoteMenu::effectsSurviveTheNextFocus()
     QVERIFY(label->font().strikeOut());
     QCOMPARE(f.slot().FusenFontUnderline, qint16(-1));
     QCOMPARE(f.slot().FusenFontStrikethru, qint16(-1));
+}
+
+// The menu, the dialogs and the editor a note opens go with the note,
+// should it be destroyed while they are open.
+void TestNoteMenu::noteGoneWhileItsWindowsAreOpen_data()
+{
+    QTest::addColumn<QString>("open");
+    QTest::newRow("menu") << QStringLiteral("menu");
+    QTest::newRow("properties") << QStringLiteral("properties");
+    QTest::newRow("editor") << QStringLiteral("editor");
+    QTest::newRow("question box") << QStringLiteral("question");
+}
+
+void TestNoteMenu::noteGoneWhileItsWindowsAreOpen()
+{
+    QFETCH(QString, open);
+    Fixture f;
+    QPointer<NoteWindow> note = f.window();
+    const auto destroyNote = [&] { delete note.data(); };
+    if (open == QLatin1String("menu")) {
+        f.app->setMenuChooser([&](QMenu &menu) {
+            QAction *update = menu.findChild<QAction *>(QStringLiteral("menuUpdate"));
+            destroyNote(); // the menu goes with it
+            return update;
+        });
+        FusenPopupMenu(*f.app);
+    } else {
+        QTimer::singleShot(0, destroyNote);
+        if (open == QLatin1String("properties"))
+            f.choose(QStringLiteral("menuProperty"));
+        else if (open == QLatin1String("editor"))
+            FusenEdit(*f.app, 1);
+        else
+            QVERIFY(!QtDialogs().askYesNo(note, QStringLiteral("確認"), QStringLiteral("？")));
+    }
+    QVERIFY(!note);
+    QVERIFY(!f.app->FusenForms(1));
+    QVERIFY(!QApplication::activeModalWidget());
+    // The item of a menu that went away is not run.
+    QCOMPARE(f.slot().FusenTime, QStringLiteral("21:10:00"));
 }
 
 QTEST_MAIN(TestNoteMenu)

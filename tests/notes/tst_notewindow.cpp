@@ -80,7 +80,6 @@ void TestNoteWindow::initTestCase()
 
 void TestNoteWindow::cleanup()
 {
-    setMenuChooser({});
     twips::setDpiOverride(96);
 }
 
@@ -651,7 +650,7 @@ void TestNoteWindow::buttons()
 
     int menus = 0;
     int menuSlot = 0;
-    setMenuChooser([&](QMenu &) -> QAction * {
+    f.app->setMenuChooser([&](QMenu &) -> QAction * {
         ++menus;
         menuSlot = f.store().FusenIndex;
         return nullptr;
