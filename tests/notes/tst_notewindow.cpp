@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
 
@@ -63,6 +64,8 @@ private slots:
 
     void dragByTextStoresOnRelease();
     void clickWithoutMotionRewritesTheRecord();
+    void dragEndsWhenItsReleaseWasTaken_data();
+    void dragEndsWhenItsReleaseWasTaken();
     void sizing_data();
     void sizing();
     void sizeBelowMinimumIsRefused();
@@ -495,6 +498,53 @@ void TestNoteWindow::clickWithoutMotionRewritesTheRecord()
     QTest::mouseClick(f.window(3)->label(), Qt::LeftButton, {}, QPoint(20, 10));
     QCOMPARE(f.record(3).FusenText, f.slot(3).FusenText);
     QCOMPARE(f.record(3).FusenLeft, 1500);
+}
+
+void TestNoteWindow::dragEndsWhenItsReleaseWasTaken_data()
+{
+    QTest::addColumn<bool>("onText"); // moving by the text, else sizing by the right strip
+    QTest::newRow("move") << true;
+    QTest::newRow("size") << false;
+}
+
+// A right press during a left drag opens the menu, whose loop takes the left
+// release. Sent by hand, so the test's own idea of the buttons stays clean.
+void TestNoteWindow::dragEndsWhenItsReleaseWasTaken()
+{
+    QFETCH(bool, onText);
+    NoteFixture f;
+    f.startWithNote(1, Shopping);
+    f.activate(1);
+    NoteWindow *w = f.window(1);
+    QWidget *target = onText ? static_cast<QWidget *>(w->label()) : w;
+    const QPoint from = onText ? QPoint(20, 10) : rightStrip(w);
+    const auto send
+        = [&](QEvent::Type type, const QPoint &at, Qt::MouseButton button, Qt::MouseButtons down) {
+              QMouseEvent e(type, at, target->mapToGlobal(at), button, down, Qt::NoModifier);
+              QApplication::sendEvent(target, &e);
+          };
+    int menus = 0;
+    f.app->setMenuChooser([&](QMenu &) -> QAction * {
+        ++menus;
+        return nullptr;
+    });
+
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, from + QPoint(12, 6), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonPress, from + QPoint(12, 6), Qt::RightButton,
+        Qt::LeftButton | Qt::RightButton);
+    QCOMPARE(menus, 1);
+    const QRect dropped = w->frameGeometry();
+
+    // The pointer moves on with no button down: the note stays, and its
+    // place and size are stored as they were when the drag ended.
+    send(QEvent::MouseMove, from + QPoint(40, 30), Qt::NoButton, Qt::NoButton);
+    send(QEvent::MouseMove, from + QPoint(60, 50), Qt::NoButton, Qt::NoButton);
+    QCOMPARE(w->frameGeometry(), dropped);
+    const FusenRecord written = f.record(1);
+    QCOMPARE(twips::toPixels(QRect(
+                 written.FusenLeft, written.FusenTop, written.FusenWidth, written.FusenHeight)),
+        dropped);
 }
 
 void TestNoteWindow::sizing_data()
