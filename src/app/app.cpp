@@ -131,10 +131,30 @@ void App::exitProgram()
 {
     if (m_tray)
         m_tray->removeIcon();
-    // The pet is kept at exit too, so changes since the pet window or the
-    // options dialog last closed are not lost.
+    QCoreApplication::exit(keepPetAtExit() ? 0 : 1);
+}
+
+// The pet is kept at exit too, so changes since the pet window or the
+// options dialog last closed are not lost. The loop that would show a write
+// error is ending, so a failure is told here and now: on stderr, and in a
+// box where one can be answered (Qt's own boxes need a screen to be drawn
+// on; dialogs passed in answer for themselves).
+bool App::keepPetAtExit()
+{
+    QString failure;
+    auto report = std::exchange(
+        m_core->saru.onWriteError, [&failure](const QString &reason) { failure = reason; });
     savePet();
-    QCoreApplication::exit(0);
+    m_core->saru.onWriteError = std::move(report);
+    if (failure.isEmpty())
+        return true;
+    const QString text = writeErrorText(QStringLiteral("Saru.ini"), failure)
+        + QStringLiteral("\n\nペタロを終了します。おさるちゃんの最近の様子は保存されていません。");
+    std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+    const QString platform = QGuiApplication::platformName();
+    if (!m_ownDialogs || (platform != u"offscreen" && platform != u"minimal"))
+        m_dialogs->inform(nullptr, QStringLiteral("ペタロ"), text);
+    return false;
 }
 
 void App::loadNoteWindow(int n)
@@ -158,15 +178,20 @@ void App::reportWriteError(const QString &file, const QString &reason)
     if (m_reportingError)
         return;
     m_reportingError = true;
-    const QString path = QDir::toNativeSeparators(QDir(m_dataDir).filePath(file));
-    QTimer::singleShot(0, this, [this, path, reason] {
+    const QString text = writeErrorText(file, reason);
+    QTimer::singleShot(0, this, [this, text] {
         m_dialogs->inform(nullptr, QStringLiteral("ペタロ"),
-                          QStringLiteral("「%1」に保存できませんでした。\n%2\n\n"
-                                         "ペタロはこのまま動き続けますが、"
-                                         "変更が保存されていない可能性があります。")
-                              .arg(path, reason));
+            text
+                + QStringLiteral("\n\nペタロはこのまま動き続けますが、"
+                                 "変更が保存されていない可能性があります。"));
         m_reportingError = false;
     });
+}
+
+QString App::writeErrorText(const QString &file, const QString &reason) const
+{
+    const QString path = QDir::toNativeSeparators(QDir(m_dataDir).filePath(file));
+    return QStringLiteral("「%1」に保存できませんでした。\n%2").arg(path, reason);
 }
 
 } // namespace petaro

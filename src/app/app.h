@@ -95,6 +95,8 @@ public:
 
 private:
     void reportWriteError(const QString &file, const QString &reason);
+    QString writeErrorText(const QString &file, const QString &reason) const;
+    bool keepPetAtExit();
 
     AppOptions m_options;
     std::unique_ptr<Clock> m_ownClock;
