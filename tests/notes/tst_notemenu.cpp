@@ -17,7 +17,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFocusEvent>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QLabel>
@@ -552,9 +551,7 @@ void TestNoteMenu::commandsStayOnTheirNote()
 void TestNoteMenu::effectsSurviveTheNextFocus()
 {
     Fixture f;
-    auto *label = f.window()->findChild<QLabel *>(QStringLiteral("lablMsgArea"));
-    if (!label)
-        QSKIP("the note window has no lablMsgArea yet");
+    QLabel *label = f.window()->label();
     FontChoice answer = fontChoice(QStringLiteral("IPAGothic"), 12);
     answer.underline = true;
     answer.strikeout = true;
@@ -563,10 +560,15 @@ void TestNoteMenu::effectsSurviveTheNextFocus()
     QVERIFY(label->font().underline());
     QVERIFY(label->font().strikeOut());
 
-    QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
-    QApplication::sendEvent(f.window(), &in);
-    QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+    // The next activation applies the slot again (the note goes back to its
+    // stored place) but leaves the effects the menu gave the text.
+    f.window()->move(0, 0);
+    QEvent out(QEvent::WindowDeactivate);
     QApplication::sendEvent(f.window(), &out);
+    QEvent in(QEvent::WindowActivate);
+    QApplication::sendEvent(f.window(), &in);
+    QCOMPARE(f.window()->pos(), twips::toPixels(QPoint(3000, 1500)));
+    QCOMPARE(label->font().family(), QStringLiteral("IPAGothic"));
     QVERIFY(label->font().underline());
     QVERIFY(label->font().strikeOut());
     QCOMPARE(f.slot().FusenFontUnderline, qint16(-1));

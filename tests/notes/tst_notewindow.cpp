@@ -56,10 +56,8 @@ private slots:
     void showAndActivateAppliesEveryTime();
     void redrawFromSlot();
 
-    void cursorTable_data();
-    void cursorTable();
-    void hitTestTable_data();
-    void hitTestTable();
+    void edgeZones_data();
+    void edgeZones();
     void cursorOverStripsAndText();
 
     void dragByTextStoresOnRelease();
@@ -381,59 +379,39 @@ void TestNoteWindow::redrawFromSlot()
     QCOMPARE(w->label()->text(), QStringLiteral(" 前の空白は残す\r\n"));
 }
 
-// Client coordinates in twips; the first row that holds decides.
-void TestNoteWindow::cursorTable_data()
+// Client coordinates in twips; the first row that holds decides, for the
+// cursor and for the edge a press there sizes.
+void TestNoteWindow::edgeZones_data()
 {
     QTest::addColumn<QRect>("pointAndClient");
     QTest::addColumn<int>("shape");
-    QTest::newRow("bottom-right corner") << QRect(960, 960, 1000, 1000) << 8;
-    QTest::newRow("top-right corner") << QRect(950, 50, 1000, 1000) << 6;
-    QTest::newRow("right edge") << QRect(950, 500, 1000, 1000) << 9;
-    QTest::newRow("bottom-left corner") << QRect(50, 950, 1000, 1000) << 6;
-    QTest::newRow("top-left corner") << QRect(0, 0, 1000, 1000) << 8;
-    QTest::newRow("left edge") << QRect(-15, 500, 1000, 1000) << 9;
-    QTest::newRow("top edge") << QRect(500, 50, 1000, 1000) << 7;
-    QTest::newRow("bottom edge") << QRect(500, 950, 1000, 1000) << 7;
-    QTest::newRow("inside the bands") << QRect(500, 500, 1000, 1000) << 7;
-    QTest::newRow("narrow: both side bands count as right") << QRect(50, 500, 100, 1000) << 9;
-    QTest::newRow("just outside the right band") << QRect(949, 500, 1000, 1000) << 7;
-}
-
-void TestNoteWindow::cursorTable()
-{
-    QFETCH(QRect, pointAndClient);
-    QFETCH(int, shape);
-    const QRect &r = pointAndClient;
-    QCOMPARE(int(sizingCursor(r.x(), r.y(), r.width(), r.height())), shape);
-}
-
-void TestNoteWindow::hitTestTable_data()
-{
-    QTest::addColumn<QRect>("pointAndClient");
     QTest::addColumn<int>("code");
     QTest::addColumn<int>("edges");
     const int l = Qt::LeftEdge, r = Qt::RightEdge, t = Qt::TopEdge, b = Qt::BottomEdge;
-    QTest::newRow("bottom-right") << QRect(960, 960, 1000, 1000) << 17 << (b | r);
-    QTest::newRow("top-right") << QRect(950, 50, 1000, 1000) << 14 << (t | r);
-    QTest::newRow("right") << QRect(950, 500, 1000, 1000) << 11 << r;
-    QTest::newRow("bottom-left") << QRect(50, 950, 1000, 1000) << 16 << (b | l);
-    QTest::newRow("top-left") << QRect(10, 10, 1000, 1000) << 13 << (t | l);
-    QTest::newRow("left") << QRect(50, 500, 1000, 1000) << 10 << l;
-    QTest::newRow("top") << QRect(500, 50, 1000, 1000) << 12 << t;
-    QTest::newRow("bottom") << QRect(500, 950, 1000, 1000) << 15 << b;
-    QTest::newRow("middle column away from the top sizes the bottom")
-        << QRect(500, 500, 1000, 1000) << 15 << b;
+    QTest::newRow("bottom-right corner") << QRect(960, 960, 1000, 1000) << 8 << 17 << (b | r);
+    QTest::newRow("top-right corner") << QRect(950, 50, 1000, 1000) << 6 << 14 << (t | r);
+    QTest::newRow("right edge") << QRect(950, 500, 1000, 1000) << 9 << 11 << r;
+    QTest::newRow("bottom-left corner") << QRect(50, 950, 1000, 1000) << 6 << 16 << (b | l);
+    QTest::newRow("top-left corner") << QRect(0, 0, 1000, 1000) << 8 << 13 << (t | l);
+    QTest::newRow("left edge") << QRect(-15, 500, 1000, 1000) << 9 << 10 << l;
+    QTest::newRow("top edge") << QRect(500, 50, 1000, 1000) << 7 << 12 << t;
+    QTest::newRow("bottom edge") << QRect(500, 950, 1000, 1000) << 7 << 15 << b;
+    QTest::newRow("inside the bands: the bottom") << QRect(500, 500, 1000, 1000) << 7 << 15 << b;
+    QTest::newRow("just outside the right band") << QRect(949, 500, 1000, 1000) << 7 << 15 << b;
     QTest::newRow("short note: bottom strip with y <= 50 sizes the top")
-        << QRect(500, 40, 1000, 90) << 12 << t;
-    QTest::newRow("narrow note: right wins") << QRect(45, 500, 90, 1000) << 11 << r;
+        << QRect(500, 40, 1000, 90) << 7 << 12 << t;
+    QTest::newRow("narrow note: both side bands count as right")
+        << QRect(45, 500, 90, 1000) << 9 << 11 << r;
 }
 
-void TestNoteWindow::hitTestTable()
+void TestNoteWindow::edgeZones()
 {
     QFETCH(QRect, pointAndClient);
+    QFETCH(int, shape);
     QFETCH(int, code);
     QFETCH(int, edges);
     const QRect &p = pointAndClient;
+    QCOMPARE(int(sizingCursor(p.x(), p.y(), p.width(), p.height())), shape);
     const HitCode hit = sizingHitCode(p.x(), p.y(), p.width(), p.height());
     QCOMPARE(int(hit), code);
     QCOMPARE(int(edgesOf(hit)), edges);
