@@ -129,17 +129,24 @@ void App::savePet()
 
 void App::exitProgram()
 {
-    if (m_tray)
-        m_tray->removeIcon();
-    QCoreApplication::exit(keepPetAtExit() ? 0 : 1);
+    // Asked again (a second signal, say) while a failed save is being told:
+    // the run ends now, with the same result.
+    if (!m_exiting) {
+        m_exiting = true;
+        if (m_tray)
+            m_tray->removeIcon();
+        keepPetAtExit();
+    }
+    QCoreApplication::exit(m_exitCode);
 }
 
 // The pet is kept at exit too, so changes since the pet window or the
 // options dialog last closed are not lost. The loop that would show a write
 // error is ending, so a failure is told here and now: on stderr, and in a
 // box where one can be answered (Qt's own boxes need a screen to be drawn
-// on; dialogs passed in answer for themselves).
-bool App::keepPetAtExit()
+// on; dialogs passed in answer for themselves). A failure makes the run end
+// with 1.
+void App::keepPetAtExit()
 {
     QString failure;
     auto report = std::exchange(
@@ -147,14 +154,14 @@ bool App::keepPetAtExit()
     savePet();
     m_core->saru.onWriteError = std::move(report);
     if (failure.isEmpty())
-        return true;
+        return;
+    m_exitCode = 1;
     const QString text = writeErrorText(QStringLiteral("Saru.ini"), failure)
         + QStringLiteral("\n\nペタロを終了します。おさるちゃんの最近の様子は保存されていません。");
     std::fprintf(stderr, "%s\n", qUtf8Printable(text));
     const QString platform = QGuiApplication::platformName();
     if (!m_ownDialogs || (platform != u"offscreen" && platform != u"minimal"))
         m_dialogs->inform(nullptr, QStringLiteral("ペタロ"), text);
-    return false;
 }
 
 void App::loadNoteWindow(int n)

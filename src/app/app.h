@@ -96,7 +96,7 @@ public:
 private:
     void reportWriteError(const QString &file, const QString &reason);
     QString writeErrorText(const QString &file, const QString &reason) const;
-    bool keepPetAtExit();
+    void keepPetAtExit();
 
     AppOptions m_options;
     std::unique_ptr<Clock> m_ownClock;
@@ -114,6 +114,8 @@ private:
     QPointer<QWidget> m_editor;
     MenuChooser m_menuChooser;
     bool m_reportingError = false;
+    bool m_exiting = false;
+    int m_exitCode = 0;
 };
 
 } // namespace petaro
