@@ -10,8 +10,14 @@
 #include "tray/trayhost.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDir>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QTimer>
+
+#include <cstdio>
+#include <utility>
 
 namespace petaro {
 
@@ -57,10 +63,8 @@ App::~App()
 {
     m_pet.reset();
     m_tray.reset();
-    for (NoteWindow *&w : m_notes) {
-        delete w;
-        w = nullptr;
-    }
+    for (QPointer<NoteWindow> &w : m_notes)
+        delete w.data();
 }
 
 bool App::start(QString *error)
@@ -114,18 +118,22 @@ bool App::editorVisible() const
     return m_editor && m_editor->isVisible();
 }
 
-void App::writeCurrentNote(bool durable)
+void App::writeNote(int n, bool durable)
 {
-    FusenStore &store = fusen();
-    const NoteWindow *w = FusenForms(store.FusenIndex);
-    store.FusenSlotToRec(w && w->isVisible());
-    store.PutFusenRec(store.FusenIndex, durable);
+    const NoteWindow *w = FusenForms(n);
+    fusen().FusenSlotToRec(n, w && w->isVisible());
+    fusen().PutFusenRec(n, durable);
 }
 
 void App::setMenuSinkiEnabled(bool enabled)
 {
     if (m_tray)
         m_tray->setMenuSinkiEnabled(enabled);
+}
+
+QAction *App::popUp(QMenu &menu)
+{
+    return m_menuChooser ? m_menuChooser(menu) : menu.exec(QCursor::pos());
 }
 
 void App::savePet()
@@ -149,12 +157,39 @@ void App::SaruPause(PauseLength length)
 
 void App::exitProgram()
 {
-    if (m_tray)
-        m_tray->removeIcon();
-    // The pet is kept at exit too, so changes since the pet window or the
-    // options dialog last closed are not lost.
+    // Asked again (a second signal, say) while a failed save is being told:
+    // the run ends now, with the same result.
+    if (!m_exiting) {
+        m_exiting = true;
+        if (m_tray)
+            m_tray->removeIcon();
+        keepPetAtExit();
+    }
+    QCoreApplication::exit(m_exitCode);
+}
+
+// The pet is kept at exit too, so changes since the pet window or the
+// options dialog last closed are not lost. The loop that would show a write
+// error is ending, so a failure is told here and now: on stderr, and in a
+// box where one can be answered (Qt's own boxes need a screen to be drawn
+// on; dialogs passed in answer for themselves). A failure makes the run end
+// with 1.
+void App::keepPetAtExit()
+{
+    QString failure;
+    auto report = std::exchange(
+        m_core->saru.onWriteError, [&failure](const QString &reason) { failure = reason; });
     savePet();
-    QCoreApplication::exit(0);
+    m_core->saru.onWriteError = std::move(report);
+    if (failure.isEmpty())
+        return;
+    m_exitCode = 1;
+    const QString text = writeErrorText(QStringLiteral("Saru.ini"), failure)
+        + QStringLiteral("\n\nペタロを終了します。おさるちゃんの最近の様子は保存されていません。");
+    std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+    const QString platform = QGuiApplication::platformName();
+    if (!m_ownDialogs || (platform != u"offscreen" && platform != u"minimal"))
+        m_dialogs->inform(nullptr, QStringLiteral("ペタロ"), text);
 }
 
 void App::saveDraft()
@@ -199,15 +234,20 @@ void App::reportWriteError(const QString &file, const QString &reason)
     if (m_reportingError)
         return;
     m_reportingError = true;
-    const QString path = QDir::toNativeSeparators(QDir(m_dataDir).filePath(file));
-    QTimer::singleShot(0, this, [this, path, reason] {
+    const QString text = writeErrorText(file, reason);
+    QTimer::singleShot(0, this, [this, text] {
         m_dialogs->inform(nullptr, QStringLiteral("ペタロ"),
-                          QStringLiteral("「%1」に保存できませんでした。\n%2\n\n"
-                                         "ペタロはこのまま動き続けますが、"
-                                         "変更が保存されていない可能性があります。")
-                              .arg(path, reason));
+            text
+                + QStringLiteral("\n\nペタロはこのまま動き続けますが、"
+                                 "変更が保存されていない可能性があります。"));
         m_reportingError = false;
     });
+}
+
+QString App::writeErrorText(const QString &file, const QString &reason) const
+{
+    const QString path = QDir::toNativeSeparators(QDir(m_dataDir).filePath(file));
+    return QStringLiteral("「%1」に保存できませんでした。\n%2").arg(path, reason);
 }
 
 } // namespace petaro

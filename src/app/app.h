@@ -69,10 +69,13 @@ public:
 
     // NoteApp
     FusenStore &fusen() override { return m_core->fusen; }
-    void writeCurrentNote(bool durable = false) override;
+    void writeNote(int n, bool durable = false) override;
     NoteWindow *FusenForms(int n) const override;
     void setEditor(QWidget *editor) override { m_editor = editor; }
     void setMenuSinkiEnabled(bool enabled) override;
+    QAction *popUp(QMenu &menu) override;
+    // Tests answer the note menus instead of the user; empty pops them up.
+    void setMenuChooser(MenuChooser chooser) { m_menuChooser = std::move(chooser); }
 
     // PetApp
     SaruStore &saruStore() override { return m_core->saru; }
@@ -108,6 +111,8 @@ public:
 private:
     void reportWriteError(const QString &file, const QString &reason);
     void tell(const QString &message);
+    QString writeErrorText(const QString &file, const QString &reason) const;
+    void keepPetAtExit();
 
     AppOptions m_options;
     std::unique_ptr<Clock> m_ownClock;
@@ -119,12 +124,15 @@ private:
     std::unique_ptr<Core> m_core;
     std::unique_ptr<InstanceLock> m_lock;
     QString m_dataDir;
-    std::array<NoteWindow *, FusenStore::FusenMax + 1> m_notes{};
+    std::array<QPointer<NoteWindow>, FusenStore::FusenMax + 1> m_notes;
     std::unique_ptr<TrayHost> m_tray;
     std::unique_ptr<Pet> m_pet;
     QPointer<QWidget> m_editor;
+    MenuChooser m_menuChooser;
     bool m_reportingError = false;
     bool m_ending = false;
+    bool m_exiting = false;
+    int m_exitCode = 0;
 };
 
 } // namespace petaro

@@ -181,9 +181,9 @@ void FusenStore::FusenRecToSlot(int n)
     s.FusenSkipResize = -1;
 }
 
-void FusenStore::FusenSlotToRec(bool windowShowing)
+void FusenStore::FusenSlotToRec(int n, bool windowShowing)
 {
-    FusenSlot &s = slot(FusenIndex);
+    FusenSlot &s = slot(n);
     FusenRecord &r = FusenRec;
     r.FusenText = fixedText(s.FusenText, FusenTextWidth);
     r.FusenFontSize = s.FusenFontSize;

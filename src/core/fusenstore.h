@@ -81,9 +81,9 @@ public:
     // `durable` also waits until the record is on the disk.
     bool PutFusenRec(int n, bool durable = false);
     void FusenRecToSlot(int n);
-    // Copies slot FusenIndex into FusenRec. In-use and geometry are copied
-    // only while the slot's window is showing.
-    void FusenSlotToRec(bool windowShowing);
+    // Copies slot n into FusenRec. In-use and geometry are copied only
+    // while the slot's window is showing.
+    void FusenSlotToRec(int n, bool windowShowing);
 
     // Told about every write that fails, with a Japanese reason.
     std::function<void(const QString &message)> onWriteError;

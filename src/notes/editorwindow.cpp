@@ -259,8 +259,7 @@ bool EditorWindow::storeText()
     }
     FusenStore &store = m_app.fusen();
     store.slot(m_slot).FusenText = fixedText(text, FusenTextWidth);
-    store.FusenIndex = m_slot;
-    m_app.writeCurrentNote(true);
+    m_app.writeNote(m_slot, true);
     return true;
 }
 

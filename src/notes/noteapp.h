@@ -1,5 +1,9 @@
 #pragma once
 
+#include <functional>
+
+class QAction;
+class QMenu;
 class QString;
 class QWidget;
 
@@ -10,6 +14,10 @@ class Dialogs;
 class FusenStore;
 class NoteWindow;
 
+// Looks at a menu in place of the user and returns the item to run (null:
+// closed without a choice).
+using MenuChooser = std::function<QAction *(QMenu &menu)>;
+
 // What a note, its menu, the editor and printing may use of the running
 // program. The run's object provides it; a note sees nothing else.
 class NoteApp
@@ -18,15 +26,17 @@ public:
     virtual ~NoteApp() = default;
 
     virtual FusenStore &fusen() = 0;
-    // FusenSlotToRec then PutFusenRec(FusenIndex): the current note's slot
-    // goes to its record, a failure reported to the user. `durable` waits
-    // until it is on the disk (a commit, a peel, a properties change); a
-    // drag need not.
-    virtual void writeCurrentNote(bool durable = false) = 0;
+    // FusenSlotToRec then PutFusenRec of note n: the slot goes to its
+    // record, a failure reported to the user. `durable` waits until it is on
+    // the disk (a commit, a peel, a properties change); a drag need not.
+    virtual void writeNote(int n, bool durable = false) = 0;
     // Note window n (1 to 30); null before start-up loaded it.
     virtual NoteWindow *FusenForms(int n) const = 0;
 
     virtual Dialogs &dialogs() = 0;
+    // Pops `menu` up at the pointer; returns the item chosen, null when it
+    // was closed without a choice.
+    virtual QAction *popUp(QMenu &menu) = 0;
     virtual Clock &clock() = 0;
 
     // The editor tells the program while it is open (null when closed), so

@@ -16,12 +16,12 @@ namespace {
 // commit shows the note again, which brings its new text to the desktop.
 void openEditor(NoteApp &app, int slot, const QString *draft = nullptr)
 {
-    NoteWindow *note = app.FusenForms(slot);
-    EditorWindow editor(app, slot, note);
+    const QPointer<NoteWindow> note = app.FusenForms(slot);
+    Guarded<EditorWindow> editor(app, slot, note);
     if (draft)
-        editor.restoreDraft(*draft);
-    app.setEditor(&editor);
-    const int result = editor.exec();
+        editor->restoreDraft(*draft);
+    app.setEditor(editor.get());
+    const int result = editor->exec();
     app.setEditor(nullptr);
     // The user has dealt with the typing; a draft kept as the run is being
     // ended from outside stays for the next start.

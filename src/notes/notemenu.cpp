@@ -12,23 +12,23 @@
 #include "platform/fixedtext.h"
 #include "platform/sjis.h"
 
-#include <QCursor>
 #include <QMenu>
+#include <QPointer>
 
 #include <algorithm>
 
 namespace petaro {
 namespace {
 
-MenuChooser g_chooser;
-
 // Every command works on note n, the note the menu was opened for, and
-// shows its dialogs over that note's window.
-using Command = void (*)(NoteApp &app, int n, QWidget *parent);
+// shows its dialogs over that note's window, watched, since the window may
+// be gone when a dialog returns.
+using Parent = QPointer<QWidget>;
+using Command = void (*)(NoteApp &app, int n, const Parent &parent);
 
 // はがす: the note becomes a free slot with the default look and place,
 // and its window goes away at once.
-void Hagasu(NoteApp &app, int n, QWidget *)
+void Hagasu(NoteApp &app, int n, const Parent &)
 {
     app.setMenuSinkiEnabled(true);
     FusenStore &store = app.fusen();
@@ -49,7 +49,8 @@ void informFace(NoteApp &app, QWidget *parent, const QString &text)
 // The face name as the record can hold it: 20 characters and at most 20
 // bytes of Shift-JIS. A name that would not read back as chosen is not
 // stored silently changed: the user is told what is kept.
-QString storableFace(NoteApp &app, QWidget *parent, const QString &chosen, const QString &current)
+QString storableFace(
+    NoteApp &app, const Parent &parent, const QString &chosen, const QString &current)
 {
     const QString face = visiblePart(chosen);
     if (face == visiblePart(current))
@@ -79,7 +80,7 @@ qint16 flag(bool on)
 
 // 文字のフォント・色を変える: nothing is stored unless the dialog is
 // accepted.
-void menuFont(NoteApp &app, int n, QWidget *parent)
+void menuFont(NoteApp &app, int n, const Parent &parent)
 {
     const FusenSlot &s = app.fusen().slot(n);
     FontChoice preset;
@@ -105,20 +106,20 @@ void menuFont(NoteApp &app, int n, QWidget *parent)
     t.FusenForeColor = fromQColor(chosen->color);
 }
 
-void menuPrint(NoteApp &app, int n, QWidget *parent)
+void menuPrint(NoteApp &app, int n, const Parent &parent)
 {
     printNote(app, n, parent);
 }
 
 // 付箋紙の色を変える
-void menuBackColor(NoteApp &app, int n, QWidget *parent)
+void menuBackColor(NoteApp &app, int n, const Parent &parent)
 {
     if (const std::optional<QColor> c = app.dialogs().chooseColor(parent))
         app.fusen().slot(n).FusenBackColor = fromQColor(*c);
 }
 
 // プロパティの更新: the note is stamped with today's date and the time.
-void menuUpdate(NoteApp &app, int n, QWidget *)
+void menuUpdate(NoteApp &app, int n, const Parent &)
 {
     const QDateTime now = app.clock().now();
     FusenSlot &s = app.fusen().slot(n);
@@ -126,10 +127,10 @@ void menuUpdate(NoteApp &app, int n, QWidget *)
     s.FusenTime = fixedText(timeText(now.time()), FusenTimeWidth);
 }
 
-void menuProperty(NoteApp &app, int n, QWidget *parent)
+void menuProperty(NoteApp &app, int n, const Parent &parent)
 {
-    PropertyDialog dialog(app.fusen().slot(n), parent);
-    dialog.exec();
+    Guarded<PropertyDialog> dialog(app.fusen().slot(n), parent);
+    dialog->exec();
 }
 
 struct MenuRow
@@ -172,36 +173,30 @@ void buildMenu(QMenu &menu, const FusenSlot &note)
 
 } // namespace
 
-void setMenuChooser(MenuChooser chooser)
-{
-    g_chooser = std::move(chooser);
-}
-
 void FusenPopupMenu(NoteApp &app)
 {
     FusenStore &store = app.fusen();
     const int n = store.FusenIndex;
     if (n < 1 || n > FusenStore::FusenMax)
         return;
-    NoteWindow *note = app.FusenForms(n);
+    const QPointer<NoteWindow> note = app.FusenForms(n);
 
     Command command = nullptr;
     {
-        QMenu menu(note);
-        buildMenu(menu, store.slot(n));
-        QAction *chosen = g_chooser ? g_chooser(menu) : menu.exec(QCursor::pos());
-        if (chosen && chosen->isEnabled() && chosen->data().isValid())
+        Guarded<QMenu> menu(note);
+        buildMenu(*menu, store.slot(n));
+        QAction *chosen = app.popUp(*menu);
+        if (menu && chosen && chosen->isEnabled() && chosen->data().isValid())
             command = menuMain[chosen->data().toInt()].command;
     }
     if (command)
-        command(app, n, note);
+        command(app, n, Parent(note.data()));
 
     // A dialog of the command may have let another note take the focus;
     // the redraw and the write are for the note the menu was opened on.
-    store.FusenIndex = n;
     if (note)
         note->redrawFromSlot();
-    app.writeCurrentNote(true);
+    app.writeNote(n, true);
 }
 
 } // namespace petaro

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QPrinter>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -169,7 +170,7 @@ bool PrintFusen(PrintSurface &s, const FusenRecord &note, const Clock &clock)
     return s.EndDoc();
 }
 
-void printNote(NoteApp &app, int n, QWidget *parent)
+void printNote(NoteApp &app, int n, const QPointer<QWidget> &parent)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(QStringLiteral("ペタロ"));

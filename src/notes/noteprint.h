@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QPointer>
 #include <QString>
 
 class QWidget;
@@ -33,6 +34,6 @@ bool PrintFusen(PrintSurface &surface, const FusenRecord &note, const Clock &clo
 
 // The print command for note n: the printer dialog, then the job. A
 // cancelled dialog prints nothing; a printer that fails is reported.
-void printNote(NoteApp &app, int n, QWidget *parent);
+void printNote(NoteApp &app, int n, const QPointer<QWidget> &parent);
 
 } // namespace petaro

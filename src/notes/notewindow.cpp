@@ -323,11 +323,7 @@ void NoteWindow::storePosition()
 
 void NoteWindow::writeRecord()
 {
-    FusenStore &store = m_app.fusen();
-    const int current = store.FusenIndex;
-    store.FusenIndex = m_slot;
-    m_app.writeCurrentNote();
-    store.FusenIndex = current;
+    m_app.writeNote(m_slot);
 }
 
 void NoteWindow::paintEvent(QPaintEvent *)

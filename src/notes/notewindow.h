@@ -95,6 +95,7 @@ private:
     void edit();
     void startDrag(Drag kind, const QPointF &globalPos, Qt::Edges edges = {});
     void dragTo(const QPointF &globalPos);
+    bool dragOutlivedItsButton(const QMouseEvent *event) const;
     void endDrag();
 
     NoteApp &m_app;

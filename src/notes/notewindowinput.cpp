@@ -64,6 +64,8 @@ bool NoteWindow::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::MouseMove: {
         auto *e = static_cast<QMouseEvent *>(event);
+        if (dragOutlivedItsButton(e))
+            endDrag();
         if (m_drag == Drag::Move)
             dragTo(e->globalPosition());
         else if (m_drag == Drag::None)
@@ -117,6 +119,8 @@ void NoteWindow::mousePressEvent(QMouseEvent *event)
 
 void NoteWindow::mouseMoveEvent(QMouseEvent *event)
 {
+    if (dragOutlivedItsButton(event))
+        endDrag();
     if (m_drag == Drag::Size) {
         dragTo(event->globalPosition());
         return;
@@ -175,12 +179,19 @@ void NoteWindow::dragTo(const QPointF &globalPos)
         applyGeometry(sizedRect(m_dragStart, m_dragEdges, d.x(), d.y(), SmallestDragPx));
 }
 
+// A menu or dialog opened during a drag (the right button, say) takes the
+// left release for itself. The first motion without the left button ends
+// the drag where the note is, instead of the note following a bare pointer.
+bool NoteWindow::dragOutlivedItsButton(const QMouseEvent *event) const
+{
+    return m_drag != Drag::None && !event->buttons().testFlag(Qt::LeftButton);
+}
+
 void NoteWindow::endDrag()
 {
     const Drag kind = m_drag;
     m_drag = Drag::None;
     if (kind == Drag::Move) {
-        m_app.fusen().FusenIndex = m_slot;
         storePosition();
         writeRecord();
     } else if (kind == Drag::Size) {

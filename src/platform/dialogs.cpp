@@ -9,32 +9,39 @@
 
 namespace petaro {
 
+// Qt's own static dialog functions keep the dialog on the stack; ours are
+// Guarded, since their parent may be a note.
 bool QtDialogs::askYesNo(QWidget *parent, const QString &title, const QString &text)
 {
-    return QMessageBox::question(
-               parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
-        == QMessageBox::Yes;
+    Guarded<QMessageBox> box(
+        QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+    box->setDefaultButton(QMessageBox::Yes);
+    const int answer = box->exec();
+    return box && answer == QMessageBox::Yes;
 }
 
 void QtDialogs::inform(QWidget *parent, const QString &title, const QString &text, bool warning)
 {
-    if (warning)
-        QMessageBox::warning(parent, title, text);
-    else
-        QMessageBox::information(parent, title, text);
+    Guarded<QMessageBox> box(warning ? QMessageBox::Warning : QMessageBox::Information, title, text,
+        QMessageBox::Ok, parent);
+    box->exec();
 }
 
 std::optional<FontChoice> QtDialogs::chooseFont(QWidget *parent, const FontChoice &preset)
 {
-    FontColorDialog dialog(preset, parent);
-    if (dialog.exec() != QDialog::Accepted)
+    Guarded<FontColorDialog> dialog(preset, parent);
+    if (dialog->exec() != QDialog::Accepted || !dialog)
         return std::nullopt;
-    return dialog.choice();
+    return dialog->choice();
 }
 
 std::optional<QColor> QtDialogs::chooseColor(QWidget *parent)
 {
-    const QColor c = QColorDialog::getColor(Qt::white, parent, QStringLiteral("付箋紙の色"));
+    Guarded<QColorDialog> dialog(Qt::white, parent);
+    dialog->setWindowTitle(QStringLiteral("付箋紙の色"));
+    if (dialog->exec() != QDialog::Accepted || !dialog)
+        return std::nullopt;
+    const QColor c = dialog->selectedColor();
     if (!c.isValid())
         return std::nullopt;
     return c;
@@ -44,13 +51,13 @@ bool QtDialogs::choosePrinter(QWidget *parent, QPrinter *printer)
 {
     // The whole note is always printed: no selection, no page range. With
     // no printer installed the dialog still offers printing to a PDF file.
-    QPrintDialog dialog(printer, parent);
-    dialog.setWindowTitle(QStringLiteral("印刷"));
-    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
-    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
-    return dialog.exec() == QDialog::Accepted;
+    Guarded<QPrintDialog> dialog(printer, parent);
+    dialog->setWindowTitle(QStringLiteral("印刷"));
+    dialog->setOption(QAbstractPrintDialog::PrintToFile, true);
+    dialog->setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog->setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog->setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    return dialog->exec() == QDialog::Accepted && dialog;
 }
 
 bool ScriptedDialogs::askYesNo(QWidget *, const QString &title, const QString &text)

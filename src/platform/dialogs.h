@@ -3,15 +3,44 @@
 #include <QColor>
 #include <QFont>
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QPrinter;
 class QWidget;
 
 namespace petaro {
+
+// A window that runs a loop of its own (a menu, a modal dialog) over a
+// parent that may be destroyed meanwhile. It lives on the heap and is
+// watched: a parent that goes takes it along, and the caller finds it gone
+// instead of a window on the stack being deleted twice. Still there at the
+// end of the scope, it is deleted then.
+template <class W>
+class Guarded
+{
+public:
+    template <class... Args>
+    explicit Guarded(Args &&...args) : m_window(new W(std::forward<Args>(args)...))
+    {
+    }
+    ~Guarded() { delete m_window.data(); }
+    Guarded(const Guarded &) = delete;
+    Guarded &operator=(const Guarded &) = delete;
+
+    W *operator->() const { return m_window.data(); }
+    W &operator*() const { return *m_window; }
+    W *get() const { return m_window.data(); }
+    // False once the window went with its parent.
+    explicit operator bool() const { return !m_window.isNull(); }
+
+private:
+    QPointer<W> m_window;
+};
 
 // The choice made in the font dialog: face, size, the four effects and the
 // text colour, edited together.

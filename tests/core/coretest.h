@@ -71,7 +71,7 @@ public:
                       .arg(f.FusenIndex)
                       .arg(s.FusenInUse)
                       .arg(s.FusenSkipResize);
-        f.FusenSlotToRec(s.FusenInUse == -1);
+        f.FusenSlotToRec(f.FusenIndex, s.FusenInUse == -1);
         f.PutFusenRec(f.FusenIndex);
     }
     void loadTrayHost() override { events << QStringLiteral("tray"); }

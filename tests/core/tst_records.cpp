@@ -219,8 +219,7 @@ void TestRecords::slotToRecHiddenKeepsPlaceAndFlag()
     const FusenRecord before = store.FusenRec;
     store.slot(7) = someSlot();
     store.slot(7).FusenInUse = -1;
-    store.FusenIndex = 7;
-    store.FusenSlotToRec(false);
+    store.FusenSlotToRec(7, false);
     const FusenRecord &r = store.FusenRec;
     QCOMPARE(r.FusenText, store.slot(7).FusenText);
     QCOMPARE(r.FusenFontName, store.slot(7).FusenFontName);
@@ -248,8 +247,7 @@ void TestRecords::slotToRecShowingMarksTheSlotInUse()
     FusenStore store(services);
     store.slot(3) = someSlot();
     store.slot(3).FusenText = QStringLiteral("short"); // as a caller might assign it
-    store.FusenIndex = 3;
-    store.FusenSlotToRec(true);
+    store.FusenSlotToRec(3, true);
     FusenRecord expected = someSlot();
     expected.FusenText = fixedText(QStringLiteral("short"), 512);
     expected.FusenInUse = -1;

@@ -1,6 +1,7 @@
-#include "appstart.h"
 #include "app/app.h"
+#include "appstart.h"
 #include "core/fusenstore.h"
+#include "notes/noteeditor.h"
 #include "notes/notemenu.h"
 #include "notes/notewindow.h"
 #include "platform/clock.h"
@@ -15,12 +16,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFocusEvent>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -98,7 +99,7 @@ struct Fixture
         s.FusenTime = QStringLiteral("21:10:00");
         window(n)->show();
         store().FusenIndex = n;
-        app->writeCurrentNote();
+        app->writeNote(n);
     }
 
     QByteArray record(int n = 1)
@@ -112,11 +113,10 @@ struct Fixture
     // Opens the menu on note 1 and chooses the item named (none when empty).
     void choose(const QString &name)
     {
-        setMenuChooser([name](QMenu &menu) -> QAction * {
+        app->setMenuChooser([name](QMenu &menu) -> QAction * {
             return name.isEmpty() ? nullptr : menu.findChild<QAction *>(name);
         });
         FusenPopupMenu(*app);
-        setMenuChooser({});
     }
 };
 
@@ -155,6 +155,8 @@ private slots:
     void restampThenProperties();
     void commandsStayOnTheirNote();
     void effectsSurviveTheNextFocus();
+    void noteGoneWhileItsWindowsAreOpen_data();
+    void noteGoneWhileItsWindowsAreOpen();
 };
 
 void TestNoteMenu::menuRows()
@@ -162,7 +164,7 @@ void TestNoteMenu::menuRows()
     Fixture f;
     QStringList names;
     QStringList captions;
-    setMenuChooser([&](QMenu &menu) -> QAction * {
+    f.app->setMenuChooser([&](QMenu &menu) -> QAction * {
         for (QAction *a : menu.actions()) {
             names << a->objectName();
             captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
@@ -170,7 +172,6 @@ void TestNoteMenu::menuRows()
         return nullptr;
     });
     FusenPopupMenu(*f.app);
-    setMenuChooser({});
     QCOMPARE(names,
         (QStringList { "Hagasu", "menuLine1", "menuFont", "menuLine2", "menuPrint", "menuLine3",
             "menuBackColor", "menuLine4", "menuUpdate", "menuLine5", "menuProperty" }));
@@ -198,13 +199,12 @@ void TestNoteMenu::printItemEnabled()
     Fixture f;
     f.openNote(1, text);
     std::optional<bool> seen;
-    setMenuChooser([&](QMenu &menu) -> QAction * {
+    f.app->setMenuChooser([&](QMenu &menu) -> QAction * {
         QAction *print = menu.findChild<QAction *>(QStringLiteral("menuPrint"));
         seen = print->isEnabled();
         return print; // a disabled item does nothing even when chosen
     });
     FusenPopupMenu(*f.app);
-    setMenuChooser({});
     QCOMPARE(seen, std::optional<bool>(enabled));
     QCOMPARE(f.dialogs.scripted.asked.contains(QStringLiteral("printer")), enabled);
 }
@@ -549,9 +549,7 @@ void TestNoteMenu::commandsStayOnTheirNote()
 void TestNoteMenu::effectsSurviveTheNextFocus()
 {
     Fixture f;
-    auto *label = f.window()->findChild<QLabel *>(QStringLiteral("lablMsgArea"));
-    if (!label)
-        QSKIP("the note window has no lablMsgArea yet");
+    QLabel *label = f.window()->label();
     FontChoice answer = fontChoice(QStringLiteral("IPAGothic"), 12);
     answer.underline = true;
     answer.strikeout = true;
@@ -560,14 +558,59 @@ void TestNoteMenu::effectsSurviveTheNextFocus()
     QVERIFY(label->font().underline());
     QVERIFY(label->font().strikeOut());
 
-    QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
-    QApplication::sendEvent(f.window(), &in);
-    QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+    // The next activation applies the slot again (the note goes back to its
+    // stored place) but leaves the effects the menu gave the text.
+    f.window()->move(0, 0);
+    QEvent out(QEvent::WindowDeactivate);
     QApplication::sendEvent(f.window(), &out);
+    QEvent in(QEvent::WindowActivate);
+    QApplication::sendEvent(f.window(), &in);
+    QCOMPARE(f.window()->pos(), twips::toPixels(QPoint(3000, 1500)));
+    QCOMPARE(label->font().family(), QStringLiteral("IPAGothic"));
     QVERIFY(label->font().underline());
     QVERIFY(label->font().strikeOut());
     QCOMPARE(f.slot().FusenFontUnderline, qint16(-1));
     QCOMPARE(f.slot().FusenFontStrikethru, qint16(-1));
+}
+
+// The menu, the dialogs and the editor a note opens go with the note,
+// should it be destroyed while they are open.
+void TestNoteMenu::noteGoneWhileItsWindowsAreOpen_data()
+{
+    QTest::addColumn<QString>("open");
+    QTest::newRow("menu") << QStringLiteral("menu");
+    QTest::newRow("properties") << QStringLiteral("properties");
+    QTest::newRow("editor") << QStringLiteral("editor");
+    QTest::newRow("question box") << QStringLiteral("question");
+}
+
+void TestNoteMenu::noteGoneWhileItsWindowsAreOpen()
+{
+    QFETCH(QString, open);
+    Fixture f;
+    QPointer<NoteWindow> note = f.window();
+    const auto destroyNote = [&] { delete note.data(); };
+    if (open == QLatin1String("menu")) {
+        f.app->setMenuChooser([&](QMenu &menu) {
+            QAction *update = menu.findChild<QAction *>(QStringLiteral("menuUpdate"));
+            destroyNote(); // the menu goes with it
+            return update;
+        });
+        FusenPopupMenu(*f.app);
+    } else {
+        QTimer::singleShot(0, destroyNote);
+        if (open == QLatin1String("properties"))
+            f.choose(QStringLiteral("menuProperty"));
+        else if (open == QLatin1String("editor"))
+            FusenEdit(*f.app, 1);
+        else
+            QVERIFY(!QtDialogs().askYesNo(note, QStringLiteral("確認"), QStringLiteral("？")));
+    }
+    QVERIFY(!note);
+    QVERIFY(!f.app->FusenForms(1));
+    QVERIFY(!QApplication::activeModalWidget());
+    // The item of a menu that went away is not run.
+    QCOMPARE(f.slot().FusenTime, QStringLiteral("21:10:00"));
 }
 
 QTEST_MAIN(TestNoteMenu)

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QTimer>
@@ -59,14 +60,14 @@ private slots:
     void showAndActivateAppliesEveryTime();
     void redrawFromSlot();
 
-    void cursorTable_data();
-    void cursorTable();
-    void hitTestTable_data();
-    void hitTestTable();
+    void edgeZones_data();
+    void edgeZones();
     void cursorOverStripsAndText();
 
     void dragByTextStoresOnRelease();
     void clickWithoutMotionRewritesTheRecord();
+    void dragEndsWhenItsReleaseWasTaken_data();
+    void dragEndsWhenItsReleaseWasTaken();
     void sizing_data();
     void sizing();
     void sizeBelowMinimumIsRefused();
@@ -84,7 +85,6 @@ void TestNoteWindow::initTestCase()
 
 void TestNoteWindow::cleanup()
 {
-    setMenuChooser({});
     twips::setDpiOverride(96);
 }
 
@@ -443,59 +443,39 @@ void TestNoteWindow::redrawFromSlot()
     QCOMPARE(w->label()->text(), QStringLiteral(" 前の空白は残す\r\n"));
 }
 
-// Client coordinates in twips; the first row that holds decides.
-void TestNoteWindow::cursorTable_data()
+// Client coordinates in twips; the first row that holds decides, for the
+// cursor and for the edge a press there sizes.
+void TestNoteWindow::edgeZones_data()
 {
     QTest::addColumn<QRect>("pointAndClient");
     QTest::addColumn<int>("shape");
-    QTest::newRow("bottom-right corner") << QRect(960, 960, 1000, 1000) << 8;
-    QTest::newRow("top-right corner") << QRect(950, 50, 1000, 1000) << 6;
-    QTest::newRow("right edge") << QRect(950, 500, 1000, 1000) << 9;
-    QTest::newRow("bottom-left corner") << QRect(50, 950, 1000, 1000) << 6;
-    QTest::newRow("top-left corner") << QRect(0, 0, 1000, 1000) << 8;
-    QTest::newRow("left edge") << QRect(-15, 500, 1000, 1000) << 9;
-    QTest::newRow("top edge") << QRect(500, 50, 1000, 1000) << 7;
-    QTest::newRow("bottom edge") << QRect(500, 950, 1000, 1000) << 7;
-    QTest::newRow("inside the bands") << QRect(500, 500, 1000, 1000) << 7;
-    QTest::newRow("narrow: both side bands count as right") << QRect(50, 500, 100, 1000) << 9;
-    QTest::newRow("just outside the right band") << QRect(949, 500, 1000, 1000) << 7;
-}
-
-void TestNoteWindow::cursorTable()
-{
-    QFETCH(QRect, pointAndClient);
-    QFETCH(int, shape);
-    const QRect &r = pointAndClient;
-    QCOMPARE(int(sizingCursor(r.x(), r.y(), r.width(), r.height())), shape);
-}
-
-void TestNoteWindow::hitTestTable_data()
-{
-    QTest::addColumn<QRect>("pointAndClient");
     QTest::addColumn<int>("code");
     QTest::addColumn<int>("edges");
     const int l = Qt::LeftEdge, r = Qt::RightEdge, t = Qt::TopEdge, b = Qt::BottomEdge;
-    QTest::newRow("bottom-right") << QRect(960, 960, 1000, 1000) << 17 << (b | r);
-    QTest::newRow("top-right") << QRect(950, 50, 1000, 1000) << 14 << (t | r);
-    QTest::newRow("right") << QRect(950, 500, 1000, 1000) << 11 << r;
-    QTest::newRow("bottom-left") << QRect(50, 950, 1000, 1000) << 16 << (b | l);
-    QTest::newRow("top-left") << QRect(10, 10, 1000, 1000) << 13 << (t | l);
-    QTest::newRow("left") << QRect(50, 500, 1000, 1000) << 10 << l;
-    QTest::newRow("top") << QRect(500, 50, 1000, 1000) << 12 << t;
-    QTest::newRow("bottom") << QRect(500, 950, 1000, 1000) << 15 << b;
-    QTest::newRow("middle column away from the top sizes the bottom")
-        << QRect(500, 500, 1000, 1000) << 15 << b;
+    QTest::newRow("bottom-right corner") << QRect(960, 960, 1000, 1000) << 8 << 17 << (b | r);
+    QTest::newRow("top-right corner") << QRect(950, 50, 1000, 1000) << 6 << 14 << (t | r);
+    QTest::newRow("right edge") << QRect(950, 500, 1000, 1000) << 9 << 11 << r;
+    QTest::newRow("bottom-left corner") << QRect(50, 950, 1000, 1000) << 6 << 16 << (b | l);
+    QTest::newRow("top-left corner") << QRect(0, 0, 1000, 1000) << 8 << 13 << (t | l);
+    QTest::newRow("left edge") << QRect(-15, 500, 1000, 1000) << 9 << 10 << l;
+    QTest::newRow("top edge") << QRect(500, 50, 1000, 1000) << 7 << 12 << t;
+    QTest::newRow("bottom edge") << QRect(500, 950, 1000, 1000) << 7 << 15 << b;
+    QTest::newRow("inside the bands: the bottom") << QRect(500, 500, 1000, 1000) << 7 << 15 << b;
+    QTest::newRow("just outside the right band") << QRect(949, 500, 1000, 1000) << 7 << 15 << b;
     QTest::newRow("short note: bottom strip with y <= 50 sizes the top")
-        << QRect(500, 40, 1000, 90) << 12 << t;
-    QTest::newRow("narrow note: right wins") << QRect(45, 500, 90, 1000) << 11 << r;
+        << QRect(500, 40, 1000, 90) << 7 << 12 << t;
+    QTest::newRow("narrow note: both side bands count as right")
+        << QRect(45, 500, 90, 1000) << 9 << 11 << r;
 }
 
-void TestNoteWindow::hitTestTable()
+void TestNoteWindow::edgeZones()
 {
     QFETCH(QRect, pointAndClient);
+    QFETCH(int, shape);
     QFETCH(int, code);
     QFETCH(int, edges);
     const QRect &p = pointAndClient;
+    QCOMPARE(int(sizingCursor(p.x(), p.y(), p.width(), p.height())), shape);
     const HitCode hit = sizingHitCode(p.x(), p.y(), p.width(), p.height());
     QCOMPARE(int(hit), code);
     QCOMPARE(int(edgesOf(hit)), edges);
@@ -560,6 +540,53 @@ void TestNoteWindow::clickWithoutMotionRewritesTheRecord()
     QTest::mouseClick(f.window(3)->label(), Qt::LeftButton, {}, QPoint(20, 10));
     QCOMPARE(f.record(3).FusenText, f.slot(3).FusenText);
     QCOMPARE(f.record(3).FusenLeft, 1500);
+}
+
+void TestNoteWindow::dragEndsWhenItsReleaseWasTaken_data()
+{
+    QTest::addColumn<bool>("onText"); // moving by the text, else sizing by the right strip
+    QTest::newRow("move") << true;
+    QTest::newRow("size") << false;
+}
+
+// A right press during a left drag opens the menu, whose loop takes the left
+// release. Sent by hand, so the test's own idea of the buttons stays clean.
+void TestNoteWindow::dragEndsWhenItsReleaseWasTaken()
+{
+    QFETCH(bool, onText);
+    NoteFixture f;
+    f.startWithNote(1, Shopping);
+    f.activate(1);
+    NoteWindow *w = f.window(1);
+    QWidget *target = onText ? static_cast<QWidget *>(w->label()) : w;
+    const QPoint from = onText ? QPoint(20, 10) : rightStrip(w);
+    const auto send
+        = [&](QEvent::Type type, const QPoint &at, Qt::MouseButton button, Qt::MouseButtons down) {
+              QMouseEvent e(type, at, target->mapToGlobal(at), button, down, Qt::NoModifier);
+              QApplication::sendEvent(target, &e);
+          };
+    int menus = 0;
+    f.app->setMenuChooser([&](QMenu &) -> QAction * {
+        ++menus;
+        return nullptr;
+    });
+
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, from + QPoint(12, 6), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonPress, from + QPoint(12, 6), Qt::RightButton,
+        Qt::LeftButton | Qt::RightButton);
+    QCOMPARE(menus, 1);
+    const QRect dropped = w->frameGeometry();
+
+    // The pointer moves on with no button down: the note stays, and its
+    // place and size are stored as they were when the drag ended.
+    send(QEvent::MouseMove, from + QPoint(40, 30), Qt::NoButton, Qt::NoButton);
+    send(QEvent::MouseMove, from + QPoint(60, 50), Qt::NoButton, Qt::NoButton);
+    QCOMPARE(w->frameGeometry(), dropped);
+    const FusenRecord written = f.record(1);
+    QCOMPARE(twips::toPixels(QRect(
+                 written.FusenLeft, written.FusenTop, written.FusenWidth, written.FusenHeight)),
+        dropped);
 }
 
 void TestNoteWindow::sizing_data()
@@ -715,7 +742,7 @@ void TestNoteWindow::buttons()
 
     int menus = 0;
     int menuSlot = 0;
-    setMenuChooser([&](QMenu &) -> QAction * {
+    f.app->setMenuChooser([&](QMenu &) -> QAction * {
         ++menus;
         menuSlot = f.store().FusenIndex;
         return nullptr;

@@ -1,3 +1,4 @@
+#include "trayfixture.h"
 #include "platform/displayserver.h"
 #include "platform/shutdown.h"
 
@@ -22,6 +23,7 @@ private slots:
     void platformChoice();
     void signalsQuitFromEventLoop();
     void endOfLoopSaves();
+    void failedSaveAtExitIsReported();
     void programEndsCleanlyOnTerm();
 
 private:
@@ -100,6 +102,19 @@ void TestShutdown::endOfLoopSaves()
     QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
     QCOMPARE(QApplication::exec(), 0);
     QCOMPARE(m_saves, before + 1);
+}
+
+void TestShutdown::failedSaveAtExitIsReported()
+{
+    TrayFixture f;
+    // The data folder goes away under the running program: the pet cannot
+    // be kept, and the run says so before it ends, and ends with an error.
+    QVERIFY(f.dir.remove());
+    QTimer::singleShot(0, f.app.get(), [&f] { f.app->exitProgram(); });
+    QCOMPARE(QApplication::exec(), 1);
+    QCOMPARE(f.dialogs.asked.size(), 2);
+    QVERIFY2(f.dialogs.asked.at(1).contains(QStringLiteral("Saru.ini")),
+        qPrintable(f.dialogs.asked.at(1)));
 }
 
 void TestShutdown::programEndsCleanlyOnTerm()

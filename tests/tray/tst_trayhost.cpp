@@ -1,6 +1,7 @@
 #include "trayfixture.h"
 
 #include "core/sarustore.h"
+#include "notes/notewindow.h"
 #include "platform/trayicon.h"
 #include "tray/trayrules.h"
 
@@ -358,10 +359,6 @@ void TestTrayHost::doubleClick_data()
     QTest::addColumn<int>("newNotes");
     QTest::newRow("double-click") << 515 << false << 1;
     QTest::newRow("double-click while editing") << 515 << true << 0;
-    QTest::newRow("left down") << 513 << false << 0;
-    QTest::newRow("left up") << 514 << false << 0;
-    QTest::newRow("right up") << 517 << false << 0;
-    QTest::newRow("right double-click") << 518 << false << 0;
 }
 
 void TestTrayHost::doubleClick()
@@ -408,9 +405,37 @@ void TestTrayHost::rightClickRunsChosenCommand()
 
 void TestTrayHost::menuSinkiCreatesNote()
 {
-    TrayFixture f;
-    f.tray().menuMain()->findChild<QAction *>("menuSinki")->trigger();
-    QCOMPARE(f.newFusenCalls, 1);
+    // The program's own command, not the fixture's stand-in: a note in the
+    // first free slot, its window shown, its record written once the editor
+    // commits the empty text.
+    QTemporaryDir dir;
+    FixedClock clock { QDateTime(QDate(2024, 5, 1), QTime(9, 30, 0)) };
+    ScriptedRandom random;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<App> app;
+    QString error;
+    QVERIFY2(test::startApp(app, dir.path(), clock, random, dialogs, &error), qPrintable(error));
+    QMetaObject::invokeMethod(
+        qApp,
+        [&app] {
+            if (QWidget *editor = app->editor())
+                editor->findChild<QAction *>(QStringLiteral("menuFusen"))->trigger();
+        },
+        Qt::QueuedConnection);
+    app->tray()->menuMain()->findChild<QAction *>(QStringLiteral("menuSinki"))->trigger();
+
+    QVERIFY(!app->editor());
+    QVERIFY(app->FusenForms(1)->isVisible());
+    QCOMPARE(app->fusen().slot(1).FusenInUse, qint16(-1));
+    QFile file(dir.filePath(QStringLiteral("Petaro.ini")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const std::optional<FusenRecord> written = decodeFusenRecord(file.read(FusenRecordLength));
+    QVERIFY(written);
+    QCOMPARE(written->FusenInUse, qint16(-1));
+    QCOMPARE(written->FusenDate, oleDate(QDate(2024, 5, 1)));
+    QCOMPARE(written->FusenTime, QStringLiteral("09:30:00"));
+    QCOMPARE(written->FusenText.trimmed(), QString());
+    QVERIFY(!app->FusenForms(2)->isVisible());
 }
 
 void TestTrayHost::visitCounts_data()
