@@ -15,6 +15,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class QLockFile;
 
@@ -71,6 +72,11 @@ public:
     Clock &clock() override { return *m_clock; }
     void setEditor(QWidget *editor) override { m_editor = editor; }
     void setMenuSinkiEnabled(bool enabled) override;
+    void notePeeled(int n, const FusenSlot &before, const QByteArray &record) override;
+    // Puts the note peeled last back as it was: its slot, its record byte
+    // for byte, and its window. False when no peel waits to be undone or its
+    // slot holds a new note by now.
+    bool undoPeel();
 
     // PetApp
     SaruStore &saruStore() override { return m_core->saru; }
@@ -107,6 +113,13 @@ private:
     std::unique_ptr<TrayHost> m_tray;
     std::unique_ptr<Pet> m_pet;
     QPointer<QWidget> m_editor;
+    struct PeeledNote
+    {
+        int n = 0;
+        FusenSlot slot;
+        QByteArray record;
+    };
+    std::optional<PeeledNote> m_peeled; // while its balloon offers the undo
     bool m_reportingError = false;
 };
 

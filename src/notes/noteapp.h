@@ -1,5 +1,6 @@
 #pragma once
 
+class QByteArray;
 class QWidget;
 
 namespace petaro {
@@ -8,6 +9,7 @@ class Clock;
 class Dialogs;
 class FusenStore;
 class NoteWindow;
+struct FusenSlot;
 
 // What a note, its menu, the editor and printing may use of the running
 // program. The run's object provides it; a note sees nothing else.
@@ -31,6 +33,10 @@ public:
     virtual void setEditor(QWidget *editor) = 0;
     // The enabled state of the tray's menuSinki "新規ペタロの作成".
     virtual void setMenuSinkiEnabled(bool enabled) = 0;
+
+    // Note n was just peeled; `before` is its slot and `record` the bytes of
+    // its record as they were, so the peel can be undone.
+    virtual void notePeeled(int n, const FusenSlot &before, const QByteArray &record) = 0;
 
 protected:
     NoteApp() = default;

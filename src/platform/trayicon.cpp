@@ -220,9 +220,18 @@ void TrayIcon::showInTray()
         m_tray->setToolTip(m_tip);
         connect(m_tray, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) { post(messageFor(reason)); });
+        connect(m_tray, &QSystemTrayIcon::messageClicked, this, &TrayIcon::messageClicked);
     }
     m_tray->show();
     dropLauncher();
+}
+
+bool TrayIcon::showMessage(const QString &title, const QString &text, int msecs)
+{
+    if (!inTray() || !QSystemTrayIcon::supportsMessages())
+        return false;
+    m_tray->showMessage(title, text, QSystemTrayIcon::Information, msecs);
+    return true;
 }
 
 void TrayIcon::showLauncher()
