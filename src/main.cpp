@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "platform/commandline.h"
 #include "platform/displayserver.h"
 #include "platform/japanese.h"
 #include "platform/shutdown.h"
@@ -8,6 +9,9 @@
 
 int main(int argc, char *argv[])
 {
+    // Before QApplication, so --help and --version need no display.
+    if (const int code = petaro::handleCommandLine(argc, argv); code >= 0)
+        return code;
     petaro::requestX11OnWayland(argc, argv);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("petaro"));

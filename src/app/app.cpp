@@ -216,6 +216,7 @@ void App::loadNoteWindow(int n)
 void App::loadTrayHost()
 {
     m_tray = std::make_unique<TrayHost>(*this);
+    connect(m_tray.get(), &TrayHost::messageClicked, this, &App::undoPeel);
     m_tray->Load();
 }
 
@@ -225,6 +226,43 @@ void App::tell(const QString &message)
     QTimer::singleShot(0, this, [this, message] {
         m_dialogs->inform(nullptr, QStringLiteral("ペタロ"), message);
     });
+}
+
+void App::notePeeled(int n, const FusenSlot &before, const QByteArray &record)
+{
+    // Only the last peel can be undone, and only from its balloon.
+    m_peeled.reset();
+    if (!m_tray
+        || !m_tray->showMessage(
+            QStringLiteral("ペタロをはがしました。ここをクリックすると元に戻せます。"), 10000))
+        return;
+    m_peeled = PeeledNote { n, before, record };
+}
+
+bool App::undoPeel()
+{
+    if (!m_peeled)
+        return false;
+    const PeeledNote peeled = *std::exchange(m_peeled, std::nullopt);
+    FusenStore &store = fusen();
+    if (store.slot(peeled.n).FusenInUse != 0)
+        return false;
+    store.slot(peeled.n) = peeled.slot;
+    NoteWindow *note = FusenForms(peeled.n);
+    if (note) {
+        // Place, size, look and text from the slot; shows the note when it
+        // was showing.
+        note->Load();
+        if (note->isVisible())
+            note->raise();
+    }
+    // The record as it was, byte for byte, whatever the window wrote.
+    QString error;
+    if (peeled.record.size() == FusenRecordLength && !store.file().write(peeled.n, peeled.record, &error)) {
+        reportWriteError(QStringLiteral("Petaro.ini"), error);
+        return false;
+    }
+    return true;
 }
 
 void App::reportWriteError(const QString &file, const QString &reason)

@@ -17,6 +17,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace petaro {
 
@@ -76,6 +77,11 @@ public:
     QAction *popUp(QMenu &menu) override;
     // Tests answer the note menus instead of the user; empty pops them up.
     void setMenuChooser(MenuChooser chooser) { m_menuChooser = std::move(chooser); }
+    void notePeeled(int n, const FusenSlot &before, const QByteArray &record) override;
+    // Puts the note peeled last back as it was: its slot, its record byte
+    // for byte, and its window. False when no peel waits to be undone or its
+    // slot holds a new note by now.
+    bool undoPeel();
 
     // PetApp
     SaruStore &saruStore() override { return m_core->saru; }
@@ -129,6 +135,13 @@ private:
     std::unique_ptr<Pet> m_pet;
     QPointer<QWidget> m_editor;
     MenuChooser m_menuChooser;
+    struct PeeledNote
+    {
+        int n = 0;
+        FusenSlot slot;
+        QByteArray record;
+    };
+    std::optional<PeeledNote> m_peeled; // while its balloon offers the undo
     bool m_reportingError = false;
     bool m_ending = false;
     bool m_exiting = false;

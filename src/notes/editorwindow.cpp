@@ -22,6 +22,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QShortcut>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
@@ -127,6 +128,13 @@ void EditorWindow::buildMenus()
     QAction *fusen = bar->addAction(QStringLiteral("ペタロ"));
     fusen->setObjectName(QStringLiteral("menuFusen"));
     connect(fusen, &QAction::triggered, this, &EditorWindow::commit);
+    // Ctrl+Return (and Ctrl+Enter on the keypad) commits as the menu does;
+    // the menu bar itself stays without shortcuts.
+    auto *commitKeys = new QShortcut(this);
+    commitKeys->setObjectName(QStringLiteral("commitKeys"));
+    commitKeys->setKeys({ QKeySequence(Qt::CTRL | Qt::Key_Return),
+        QKeySequence(Qt::CTRL | Qt::Key_Enter) });
+    connect(commitKeys, &QShortcut::activated, fusen, &QAction::trigger);
 
     m_editMenu = bar->addMenu(QStringLiteral("編集"));
     m_editMenu->setObjectName(QStringLiteral("menuEdit"));

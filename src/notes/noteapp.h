@@ -3,6 +3,7 @@
 #include <functional>
 
 class QAction;
+class QByteArray;
 class QMenu;
 class QString;
 class QWidget;
@@ -13,6 +14,7 @@ class Clock;
 class Dialogs;
 class FusenStore;
 class NoteWindow;
+struct FusenSlot;
 
 // Looks at a menu in place of the user and returns the item to run (null:
 // closed without a choice).
@@ -50,6 +52,10 @@ public:
 
     // The enabled state of the tray's menuSinki "新規ペタロの作成".
     virtual void setMenuSinkiEnabled(bool enabled) = 0;
+
+    // Note n was just peeled; `before` is its slot and `record` the bytes of
+    // its record as they were, so the peel can be undone.
+    virtual void notePeeled(int n, const FusenSlot &before, const QByteArray &record) = 0;
 
 protected:
     NoteApp() = default;

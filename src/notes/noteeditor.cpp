@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/fixedtext.h"
+#include "platform/twips.h"
 
 namespace petaro {
 namespace {
@@ -31,6 +32,37 @@ void openEditor(NoteApp &app, int slot, const QString *draft = nullptr)
         note->showAndActivate();
 }
 
+// A new note opens at its slot's place unless a visible note already sits
+// exactly there; then it steps right and down by about 20 pixels until the
+// place is free. A step that would leave the screen starts again near the
+// top-left corner, one step further right each time.
+void cascade(NoteApp &app, int slot)
+{
+    FusenSlot &s = app.fusen().slot(slot);
+    const auto taken = [&app, slot](const QPoint &tw) {
+        const QPoint px = twips::toPixels(tw);
+        for (int n = 1; n <= FusenStore::FusenMax; ++n) {
+            const NoteWindow *other = n == slot ? nullptr : app.FusenForms(n);
+            if (other && other->isVisible() && other->pos() == px)
+                return true;
+        }
+        return false;
+    };
+    QPoint place(s.FusenLeft, s.FusenTop);
+    if (!taken(place))
+        return;
+    const QPoint step(twips::toTwipsX(20), twips::toTwipsY(20));
+    const QSize screen = twips::screenSize();
+    int restarts = 0;
+    for (int tries = 0; tries < 4 * FusenStore::FusenMax && taken(place); ++tries) {
+        place += step;
+        if (place.x() + s.FusenWidth > screen.width() || place.y() + s.FusenHeight > screen.height())
+            place = QPoint(++restarts * step.x(), step.y());
+    }
+    s.FusenLeft = place.x();
+    s.FusenTop = place.y();
+}
+
 // A free slot becomes a new note: in use, stamped now, empty, and shown.
 void takeSlot(NoteApp &app, int slot)
 {
@@ -42,6 +74,7 @@ void takeSlot(NoteApp &app, int slot)
     s.FusenDate = oleDate(now.date());
     s.FusenTime = fixedText(timeText(now.time()), FusenTimeWidth);
     s.FusenText = fixedText(QString(), FusenTextWidth);
+    cascade(app, slot);
     if (NoteWindow *note = app.FusenForms(slot))
         note->showNew();
 }

@@ -27,11 +27,14 @@ using Parent = QPointer<QWidget>;
 using Command = void (*)(NoteApp &app, int n, const Parent &parent);
 
 // はがす: the note becomes a free slot with the default look and place,
-// and its window goes away at once.
+// and its window goes away at once. What it was is handed on, so that the
+// peel can be undone.
 void Hagasu(NoteApp &app, int n, const Parent &)
 {
-    app.setMenuSinkiEnabled(true);
     FusenStore &store = app.fusen();
+    const FusenSlot before = store.slot(n);
+    const QByteArray record = store.file().read(n);
+    app.setMenuSinkiEnabled(true);
     store.SetFusenDefaults();
     store.FusenRecToSlot(n);
     store.slot(n).FusenInUse = 0;
@@ -39,6 +42,7 @@ void Hagasu(NoteApp &app, int n, const Parent &)
     store.PutFusenRec(n, true);
     if (NoteWindow *w = app.FusenForms(n))
         w->hide();
+    app.notePeeled(n, before, record);
 }
 
 void informFace(NoteApp &app, QWidget *parent, const QString &text)

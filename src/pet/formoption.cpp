@@ -3,6 +3,7 @@
 #include "core/sarustore.h"
 #include "pet/formparts.h"
 #include "pet/petapp.h"
+#include "platform/autostart.h"
 #include "platform/convert.h"
 #include "platform/dialogs.h"
 #include "platform/fixedtext.h"
@@ -10,7 +11,9 @@
 #include "platform/sjis.h"
 #include "platform/twips.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,7 +39,7 @@ QComboBox *addCombo(QWidget *parent, const char16_t *name, QRect tw)
     auto *combo = new QComboBox(parent);
     combo->setObjectName(QString::fromUtf16(name));
     combo->setEditable(true);
-    // Enter neither adds the text to the list nor closes the dialog.
+    // Enter does not add the text to the list: it is "閉じる" (the default button).
     combo->setInsertPolicy(QComboBox::NoInsert);
     placeTw(combo, tw);
     return combo;
@@ -131,12 +134,35 @@ FormOption::FormOption(PetApp &app)
     auto *ok = new QPushButton(QStringLiteral("閉じる"), this);
     ok->setObjectName(QStringLiteral("cmndOk"));
     ok->setFont(saruFont(12));
+    // Return anywhere is "閉じる", the dialog's one way out.
     ok->setAutoDefault(false);
+    ok->setDefault(true);
     placeTw(ok, 2160, 3840, 1335, 375);
 
     // Edits only: picking an entry from the list is read at "閉じる".
     connect(m_fun->lineEdit(), &QLineEdit::textEdited, this, &FormOption::combFunChange);
     connect(ok, &QPushButton::clicked, this, &FormOption::cmndOkClick);
+
+    // Starting at login, under the pet's controls: the dialog grows by one
+    // row. The entry is written or removed at once, like the option buttons.
+    m_login = new QCheckBox(QStringLiteral("ログイン時にペタロを起動する"), this);
+    m_login->setObjectName(QStringLiteral("chekLogin"));
+    m_login->setFont(saruFont(12));
+    placeTw(m_login, 120, 4320, 5415, 375);
+    setFixedHeight(height() + twips::toPixels(QSize(0, 480)).height());
+    connect(m_login, &QCheckBox::toggled, this, &FormOption::chekLoginClick);
+    // Tab goes down the dialog: the button last, below the box.
+    setTabOrder(m_koeOff, m_login);
+    setTabOrder(m_login, ok);
+}
+
+void FormOption::chekLoginClick(bool on)
+{
+    QString error;
+    if (!autostart::setEnabled(on, QCoreApplication::applicationFilePath(), &error))
+        m_app.dialogs().inform(this, kTitle, error);
+    const QSignalBlocker quiet(m_login);
+    m_login->setChecked(autostart::enabled());
 }
 
 void FormOption::Load()
@@ -164,6 +190,8 @@ void FormOption::Load()
     (s.SaruVoice == -1 ? m_koeOn : m_koeOff)->setChecked(true);
     m_fun->setEditText(numberText(s.SaruMinutes));
     combFunChange();
+    const QSignalBlocker quiet(m_login);
+    m_login->setChecked(autostart::enabled());
 }
 
 void FormOption::combFunChange()

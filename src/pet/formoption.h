@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class QCheckBox;
 class QComboBox;
 class QRadioButton;
 
@@ -28,6 +29,9 @@ public:
     // "閉じる": reads every box strictly; on text it cannot keep it says
     // why and stays open with nothing changed.
     void cmndOkClick();
+    // "ログイン時にペタロを起動する": writes or removes the login entry;
+    // the box then shows whether the entry exists.
+    void chekLoginClick(bool on);
 
 public slots:
     // No close box and no cancel: Escape does nothing.
@@ -43,6 +47,7 @@ private:
     QRadioButton *m_off = nullptr;
     QRadioButton *m_koeOn = nullptr;
     QRadioButton *m_koeOff = nullptr;
+    QCheckBox *m_login = nullptr;
     // The word, friend and trick as Load showed them.
     QStringList m_loadedTexts;
 };

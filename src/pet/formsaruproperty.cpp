@@ -44,6 +44,8 @@ FormSaruproperty::FormSaruproperty()
     auto *close = new QPushButton(QStringLiteral("閉じる"), this);
     close->setObjectName(QStringLiteral("cmndTojiru"));
     close->setAutoDefault(false);
+    // Return closes it: the boxes are display only.
+    close->setDefault(true);
     placeTw(close, 960, 1200, 1215, 375);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 }

@@ -304,9 +304,18 @@ void TrayIcon::showInTray()
             [this](QSystemTrayIcon::ActivationReason reason) {
                 activate(reason, m_clock.elapsed());
             });
+        connect(m_tray, &QSystemTrayIcon::messageClicked, this, &TrayIcon::messageClicked);
     }
     m_tray->show();
     dropLauncher();
+}
+
+bool TrayIcon::showMessage(const QString &title, const QString &text, int msecs)
+{
+    if (!inTray() || !QSystemTrayIcon::supportsMessages())
+        return false;
+    m_tray->showMessage(title, text, QSystemTrayIcon::Information, msecs);
+    return true;
 }
 
 void TrayIcon::showLauncher()

@@ -70,6 +70,10 @@ public:
     void remove();
 
     bool inTray() const;
+    // A balloon message from the icon in the tray (a desktop notification on
+    // StatusNotifierItem trays). False, with nothing shown, where the icon is
+    // not in a tray or the tray shows no messages.
+    bool showMessage(const QString &title, const QString &text, int msecs);
     // The launcher window, while it exists.
     QWidget *launcher() const;
 
@@ -85,6 +89,8 @@ public:
 
 signals:
     void message(int number);
+    // The user clicked the last balloon message.
+    void messageClicked();
 
 private:
     void poll();

@@ -4,6 +4,7 @@
 #include "notes/noteeditor.h"
 #include "pet/pet.h"
 #include "platform/fonts.h"
+#include "platform/fullscreen.h"
 #include "platform/inputfocus.h"
 #include "platform/trayicon.h"
 #include "tray/aboutbox.h"
@@ -38,6 +39,7 @@ TrayHost::TrayHost(TrayApp &app)
     m_timeSaru.setInterval(60000);
     connect(&m_timeSaru, &QTimer::timeout, this, &TrayHost::timeSaruTimer);
     m_newFusen = [this] { NewFusen(m_app.notes()); };
+    m_fullScreen = activeWindowFullScreen;
 }
 
 TrayHost::~TrayHost()
@@ -51,6 +53,7 @@ void TrayHost::Load()
         m_icon = std::make_unique<TrayIcon>(petaroTrayIcon(), QStringLiteral("ペタロ"));
         connect(m_icon.get(), &TrayIcon::message, this, &TrayHost::trayMessage);
         m_icon->setMenu([this] { return menuMain(); });
+        connect(m_icon.get(), &TrayIcon::messageClicked, this, &TrayHost::messageClicked);
         m_icon->show();
     }
     m_timeSaru.start();
@@ -60,6 +63,18 @@ void TrayHost::removeIcon()
 {
     if (m_icon)
         m_icon->remove();
+}
+
+bool TrayHost::showMessage(const QString &text, int msecs)
+{
+    if (m_showMessage)
+        return m_showMessage(text, msecs);
+    return m_icon && m_icon->showMessage(QStringLiteral("ペタロ"), text, msecs);
+}
+
+void TrayHost::setMessageShower(std::function<bool(const QString &, int)> shower)
+{
+    m_showMessage = std::move(shower);
 }
 
 void TrayHost::setMenuSinkiEnabled(bool enabled)
@@ -156,13 +171,19 @@ void TrayHost::timeSaruTimer()
 {
     const QWidget *active = QApplication::activeWindow();
     const bool modalOpen = QApplication::activeModalWidget() != nullptr;
-    if (SaruVisitDue(m_app.saru(), active ? active->objectName() : QString(), modalOpen))
+    if (SaruVisitDue(m_app.saru(), active ? active->objectName() : QString(), modalOpen,
+            m_fullScreen()))
         SaruAppear();
 }
 
 FormVirson *TrayHost::formVirson() const
 {
     return m_virson;
+}
+
+void TrayHost::setFullScreenProbe(std::function<bool()> probe)
+{
+    m_fullScreen = std::move(probe);
 }
 
 void TrayHost::setNewFusenHandler(std::function<void()> handler)

@@ -54,14 +54,23 @@ public:
     // The about box while it is open.
     FormVirson *formVirson() const;
     TrayIcon *trayIcon() const { return m_icon.get(); }
+    // A balloon message from the icon; false where none can be shown.
+    bool showMessage(const QString &text, int msecs);
+    // What shows the balloon: the icon's, or a stand-in for tests.
+    void setMessageShower(std::function<bool(const QString &text, int msecs)> shower);
 
     // What the double-click and menuSinki run: NewFusen, or a stand-in for
     // tests, which must not wait on the modal editor.
     void setNewFusenHandler(std::function<void()> handler);
+    // Whether another program's full-screen window is active; the desktop's
+    // answer, or a stand-in for tests.
+    void setFullScreenProbe(std::function<bool()> probe);
 
 signals:
     // After each visit of the pet, timed or called.
     void saruAppeared();
+    // The user clicked the last balloon message.
+    void messageClicked();
 
 private:
     struct MenuRow
@@ -85,6 +94,8 @@ private:
     std::unique_ptr<TrayIcon> m_icon;
     QPointer<FormVirson> m_virson;
     std::function<void()> m_newFusen;
+    std::function<bool()> m_fullScreen;
+    std::function<bool(const QString &, int)> m_showMessage;
     bool m_sinkiEnabled = true;
     bool m_pumping = false; // running pending events before the menu
     bool m_ownPopup = false; // the menu is up from a right-click message

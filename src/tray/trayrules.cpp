@@ -21,11 +21,12 @@ bool holdsPetBack(const QString &activeWindowName)
         || activeWindowName == u"formJanken" || activeWindowName == u"formSaruproperty";
 }
 
-bool SaruVisitDue(SaruState &state, const QString &activeWindowName, bool modalOpen)
+bool SaruVisitDue(
+    SaruState &state, const QString &activeWindowName, bool modalOpen, bool fullScreenActive)
 {
     if (state.SaruOn == -1)
         state.SaruTick = saturatingAdd16(state.SaruTick, 1);
-    if (modalOpen || holdsPetBack(activeWindowName))
+    if (modalOpen || fullScreenActive || holdsPetBack(activeWindowName))
         return false;
     return state.SaruMinutes < state.SaruTick;
 }

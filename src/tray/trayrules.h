@@ -21,7 +21,9 @@ bool holdsPetBack(const QString &activeWindowName);
 // One minute of the visit rule: counts the minute while the pet is awake
 // (saturating, never wrapping), then tells whether the pet comes now. While
 // a modal window of ours is open the visit waits too: the pet window could
-// be neither answered nor closed behind it.
-bool SaruVisitDue(SaruState &state, const QString &activeWindowName, bool modalOpen = false);
+// be neither answered nor closed behind it. So does it while another
+// program shows full-screen (a film, a slide show).
+bool SaruVisitDue(SaruState &state, const QString &activeWindowName, bool modalOpen = false,
+    bool fullScreenActive = false);
 
 } // namespace petaro

@@ -87,6 +87,7 @@ private slots:
     void editMenuStates_data();
     void editMenuStates();
     void editCommands();
+    void commitStoresAndWritesAtOnce_data();
     void commitStoresAndWritesAtOnce();
     void closePrompt_data();
     void closePrompt();
@@ -102,6 +103,8 @@ private slots:
     void newFusenMenuSinki_data();
     void newFusenMenuSinki();
     void thirtyFirstNoteIsRefused();
+    void newNotesDoNotPileUp_data();
+    void newNotesDoNotPileUp();
 };
 
 void TestNoteEditor::initTestCase()
@@ -252,15 +255,30 @@ void TestNoteEditor::editCommands()
     });
 }
 
+// The menu's ペタロ, and Ctrl+Return or Ctrl+Enter from the text box.
+void TestNoteEditor::commitStoresAndWritesAtOnce_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("menu ペタロ") << 0;
+    QTest::newRow("Ctrl+Return") << int(Qt::Key_Return);
+    QTest::newRow("Ctrl+Enter") << int(Qt::Key_Enter);
+}
+
 void TestNoteEditor::commitStoresAndWritesAtOnce()
 {
+    QFETCH(int, key);
     NoteFixture f;
     f.startWithNote(3, Shopping);
     const QString typed = QStringLiteral("牛乳\nパン\n");
     editNote(f, 3, [&](EditorWindow *editor) {
         box(editor)->setPlainText(typed);
         f.store().FusenIndex = 3;
-        action(editor, "menuFusen")->trigger();
+        if (key == 0) {
+            action(editor, "menuFusen")->trigger();
+        } else {
+            QVERIFY(QTest::qWaitForWindowActive(editor));
+            QTest::keyClick(box(editor), Qt::Key(key), Qt::ControlModifier);
+        }
         QVERIFY(!editor->isVisible());
     });
     const QString stored = fixedText(QStringLiteral("牛乳\r\nパン\r\n"), FusenTextWidth);
@@ -572,6 +590,55 @@ void TestNoteEditor::thirtyFirstNoteIsRefused()
     QVERIFY(f.dialogs.scripted.asked.at(1).contains(QStringLiteral("30 枚まで")));
     QVERIFY(!f.app->tray()->menuSinkiEnabled());
     QCOMPARE(f.store().FusenIndex, 7);
+}
+
+// A new note over a visible one steps right and down, 20 pixels (300 twips
+// at 96 dpi) at a time, staying on the screen; its record keeps the place.
+void TestNoteEditor::newNotesDoNotPileUp_data()
+{
+    QTest::addColumn<QList<QPoint>>("visible"); // notes in use, in slots 1, 2, ...
+    QTest::addColumn<QPoint>("stored"); // the free slot's place
+    QTest::addColumn<QPoint>("opened");
+    const QSize screen = twips::screenSize();
+    const QPoint corner(screen.width() - 4000, screen.height() - 1200);
+    QTest::newRow("place free") << QList<QPoint> { { 1500, 1200 } } << QPoint(3000, 2400)
+                                << QPoint(3000, 2400);
+    QTest::newRow("over one note") << QList<QPoint> { { 3000, 2400 } } << QPoint(3000, 2400)
+                                   << QPoint(3300, 2700);
+    QTest::newRow("over a cascade")
+        << QList<QPoint> { { 3300, 2700 }, { 3000, 2400 }, { 3600, 3000 } } << QPoint(3000, 2400)
+        << QPoint(3900, 3300);
+    QTest::newRow("a pixel apart is not over")
+        << QList<QPoint> { { 3015, 2400 } } << QPoint(3000, 2400) << QPoint(3000, 2400);
+    QTest::newRow("at the screen's corner: starts again at the top left")
+        << QList<QPoint> { corner } << corner << QPoint(300, 300);
+}
+
+void TestNoteEditor::newNotesDoNotPileUp()
+{
+    QFETCH(QList<QPoint>, visible);
+    QFETCH(QPoint, stored);
+    QFETCH(QPoint, opened);
+    NoteFixture f;
+    int n = 0;
+    for (const QPoint &p : visible)
+        f.records[size_t(++n)] = noteInUse(QStringLiteral("note"), p.x(), p.y());
+    const int slot = n + 1;
+    f.records[size_t(slot)].FusenLeft = stored.x();
+    f.records[size_t(slot)].FusenTop = stored.y();
+    f.startWith();
+    withEditor(
+        f, [&] { NewFusen(*f.app); },
+        [&](EditorWindow *editor) {
+            QCOMPARE(editor->slot(), slot);
+            QCOMPARE(f.window(slot)->pos(), twips::toPixels(opened));
+            action(editor, "menuFusen")->trigger();
+        });
+    QCOMPARE(QPoint(f.record(slot).FusenLeft, f.record(slot).FusenTop), opened);
+    QCOMPARE(f.record(slot).FusenWidth, 4000);
+    // The notes it stepped past stay where they were.
+    for (int i = 1; i <= n; ++i)
+        QCOMPARE(QPoint(f.record(i).FusenLeft, f.record(i).FusenTop), visible.at(i - 1));
 }
 
 QTEST_MAIN(TestNoteEditor)

@@ -140,6 +140,8 @@ private slots:
     void printItemEnabled();
     void closedWithoutChoiceRewritesTheSameNote();
     void peel();
+    void peelUndoneFromItsBalloon_data();
+    void peelUndoneFromItsBalloon();
     void fontSize_data();
     void fontSize();
     void fontPresetAndEffects();
@@ -246,6 +248,69 @@ void TestNoteMenu::peel()
     QCOMPARE(f.slot().FusenBackColor, LightYellow);
     QVERIFY(f.app->tray()->menuSinkiEnabled());
     QVERIFY(f.dialogs.scripted.asked.isEmpty()); // no question asked
+}
+
+// はがす offers its undo in a balloon; a click on it brings the note back:
+// the slot, the record byte for byte and the window.
+void TestNoteMenu::peelUndoneFromItsBalloon_data()
+{
+    QTest::addColumn<bool>("balloon"); // whether the tray can show one
+    QTest::addColumn<bool>("reused"); // a new note took the slot before the click
+    QTest::addColumn<bool>("restored");
+    QTest::newRow("balloon clicked") << true << false << true;
+    QTest::newRow("no balloon: nothing to click") << false << false << false;
+    QTest::newRow("slot taken by a new note first") << true << true << false;
+}
+
+void TestNoteMenu::peelUndoneFromItsBalloon()
+{
+    QFETCH(bool, balloon);
+    QFETCH(bool, reused);
+    QFETCH(bool, restored);
+    Fixture f;
+    QStringList shown;
+    f.app->tray()->setMessageShower([&](const QString &text, int msecs) {
+        shown << text;
+        return balloon && msecs >= 10000;
+    });
+    // A look of its own, written; then a newer text in the slot only.
+    f.slot().FusenBackColor = 0x00C0FFC0;
+    f.slot().FusenFontItalic = -1;
+    f.slot().FusenWidth = 5010;
+    f.slot().FusenHeight = 1995;
+    f.window()->Load();
+    f.slot().FusenText = fixedText(QStringLiteral("書きかけ"), FusenTextWidth);
+    const QByteArray recordBefore = f.record();
+    const FusenSlot slotBefore = f.slot();
+    const QRect placeBefore = f.window()->geometry();
+    const QByteArray other = f.record(2);
+
+    f.choose(QStringLiteral("Hagasu"));
+    QCOMPARE(shown, QStringList { QStringLiteral("ペタロをはがしました。ここをクリックすると元に戻せます。") });
+    const QByteArray peeled = f.record();
+    QVERIFY(peeled != recordBefore);
+    if (reused) {
+        f.slot().FusenInUse = -1;
+        f.slot().FusenText = fixedText(QStringLiteral("新しい"), FusenTextWidth);
+    }
+
+    emit f.app->tray()->messageClicked();
+
+    if (!restored) {
+        QCOMPARE(f.record(), peeled);
+        QCOMPARE(f.window()->isVisible(), false);
+        QCOMPARE(f.slot().FusenInUse, qint16(reused ? -1 : 0));
+        return;
+    }
+    QCOMPARE(f.record(), recordBefore);
+    QCOMPARE(f.record(2), other);
+    QCOMPARE(static_cast<const FusenRecord &>(f.slot()), static_cast<const FusenRecord &>(slotBefore));
+    QVERIFY(f.window()->isVisible());
+    QCOMPARE(f.window()->geometry(), placeBefore);
+    QCOMPARE(f.window()->findChild<QLabel *>("lablMsgArea")->text().trimmed(), QStringLiteral("書きかけ"));
+    QVERIFY(f.window()->findChild<QLabel *>("lablMsgArea")->font().italic());
+    // A second click has nothing left to undo.
+    QVERIFY(!f.app->undoPeel());
 }
 
 void TestNoteMenu::fontSize_data()

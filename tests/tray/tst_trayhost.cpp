@@ -93,6 +93,8 @@ private slots:
     void heldBackByActiveWindow_data();
     void heldBackByActiveWindow();
     void putToSleepWhileDue();
+    void heldBackByFullScreen_data();
+    void heldBackByFullScreen();
     void helloRestartsCount_data();
     void helloRestartsCount();
     void tickSaturates();
@@ -514,6 +516,46 @@ void TestTrayHost::heldBackByActiveWindow()
     f.tray().timeSaruTimer();
     QCOMPARE(appeared.count(), 1);
     QCOMPARE(f.saru().SaruTick, qint16(0));
+}
+
+// Another program's full-screen window holds the visit back as our own
+// dialogs do; the count goes on, and the visit comes once it is gone.
+void TestTrayHost::heldBackByFullScreen_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("fullScreen");
+    QTest::addColumn<int>("visits");
+    QTest::newRow("no window of ours, full-screen") << QString() << true << 0;
+    QTest::newRow("no window of ours, not full-screen") << QString() << false << 2;
+    QTest::newRow("note window, full-screen") << "formFusen" << true << 0;
+    QTest::newRow("note window, not full-screen") << "formFusen" << false << 2;
+    QTest::newRow("options, not full-screen") << "formOption" << false << 0;
+}
+
+void TestTrayHost::heldBackByFullScreen()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, fullScreen);
+    QFETCH(int, visits);
+    TrayFixture f;
+    f.saru().SaruOn = -1;
+    f.saru().SaruMinutes = 1;
+    bool covered = fullScreen;
+    f.tray().setFullScreenProbe([&covered] { return covered; });
+    QSignalSpy appeared(&f.tray(), &TrayHost::saruAppeared);
+    std::unique_ptr<QWidget> active = name.isEmpty() ? nullptr : activeWindowNamed(name);
+
+    for (int i = 0; i < 4; ++i)
+        f.tray().timeSaruTimer();
+
+    QCOMPARE(appeared.count(), visits);
+    if (visits > 0)
+        return;
+    QCOMPARE(f.saru().SaruTick, qint16(4));
+    covered = false;
+    active = activeWindowNamed(QStringLiteral("formFusen"));
+    f.tray().timeSaruTimer();
+    QCOMPARE(appeared.count(), 1);
 }
 
 void TestTrayHost::putToSleepWhileDue()
