@@ -43,8 +43,9 @@ private:
     QRadioButton *m_off = nullptr;
     QRadioButton *m_koeOn = nullptr;
     QRadioButton *m_koeOff = nullptr;
-    // The word, friend and trick as Load showed them.
-    QStringList m_loadedTexts;
+    // The word, friend and trick:
+    QStringList m_loadedValues; // the three fields as loaded, padding included
+    QStringList m_loadedTexts; // and as the boxes showed them
 };
 
 } // namespace petaro
