@@ -209,6 +209,9 @@ void FormSaru::cmndOkClick()
 
 void FormSaru::care(SaruCare action)
 {
+    // The menu that chose the action has closed; the window is drawn anew
+    // now, so the menu does not stay painted over it through the pauses.
+    repaint();
     SaruState &s = m_app.saru();
     s.SaruBusy = -1;
     const CareAnimation a = careAnimation(action);
@@ -249,8 +252,10 @@ FormJanken *FormSaru::jankenWindow() const
 
 void FormSaru::closeEvent(QCloseEvent *event)
 {
-    // No close box: "閉じる" is the way out, and it only hides.
+    // A window manager may offer a close box all the same: it does what
+    // "閉じる" does, and the window is only hidden.
     event->ignore();
+    cmndOkClick();
 }
 
 } // namespace petaro

@@ -41,6 +41,7 @@ private slots:
     void restartBringsBackTheMoodAndTheMenus();
     void picturesAreReadAfreshAndMissingOnesFallBack();
     void closeSavesThePetAndHides();
+    void titleBarCloseActsAsClose();
     void appearsWithoutTakingTheFocus();
 };
 
@@ -273,6 +274,23 @@ void TestSaruWindow::closeSavesThePetAndHides()
     QCOMPARE(bytes.mid(90, 14).toHex(' '), QByteArray("00 00 17 00 fc ff 0a 00 70 11 01 00 ff ff"));
     QCOMPARE(bytes.left(30),
         QByteArray::fromHex("8354838b82cd8354838b82e782b582ad") + QByteArray(14, ' '));
+}
+
+void TestSaruWindow::titleBarCloseActsAsClose()
+{
+    PetFixture f;
+    f.start();
+    f.pet().showSaruWindow();
+    FormSaru &w = f.window();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    f.saru().Genki = 23;
+    // As a window manager's close box asks.
+    w.close();
+    QVERIFY(!w.isVisible());
+    QCOMPARE(decodeSaruRecord(f.petBytes())->Genki, qint16(23));
+    // Still the one window, its timer running.
+    QCOMPARE(&f.pet().saruWindow(), &w);
+    QVERIFY(w.findChild<QTimer *>("TimeSaru")->isActive());
 }
 
 void TestSaruWindow::appearsWithoutTakingTheFocus()
