@@ -13,7 +13,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 # shellcheck source=run.sh
 source ./run.sh
 
-PETARO_TEST_PACKAGES=(xvfb trayer xdotool x11-utils imagemagick poppler-utils xxd python3)
+PETARO_TEST_PACKAGES=(xvfb trayer xdotool x11-utils imagemagick poppler-utils xxd python3 openbox)
 budget=${PETARO_TEST_BUDGET:-600}
 failed=()
 
