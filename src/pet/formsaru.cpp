@@ -10,6 +10,7 @@
 #include "platform/twips.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -76,7 +77,10 @@ FormSaru::FormSaru(Pet &pet)
     bar->setNativeMenuBar(false);
     // Narrow item margins keep all five titles on the window's one line.
     bar->setFont(saruFont(9));
-    bar->setStyleSheet(QStringLiteral("QMenuBar::item { padding: 2px 5px; }"));
+    // Styled this way the items would break the style's own line under the
+    // bar into pieces; the bar draws one whole line itself.
+    bar->setStyleSheet(QStringLiteral("QMenuBar { border-bottom: 1px solid palette(mid); }"
+                                      "QMenuBar::item { padding: 2px 5px; background: transparent; }"));
     buildMenus(bar);
 
     auto *client = new QWidget(this);
@@ -209,11 +213,13 @@ void FormSaru::cmndOkClick()
 
 void FormSaru::care(SaruCare action)
 {
-    // The menu that chose the action has closed; the window is drawn anew
-    // now, so the menu does not stay painted over it through the pauses.
-    repaint();
     SaruState &s = m_app.saru();
     s.SaruBusy = -1;
+    // The pauses handle no events: the menu that chose the action is let go
+    // from the screen first and the window drawn anew over where it was, or
+    // it stays painted over the monkey. Input waits until the action ends.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    repaint();
     const CareAnimation a = careAnimation(action);
     if (a.alternating) {
         for (int frame = 0; frame < 10; ++frame) {
