@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QShortcut>
 #include <QTextCursor>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace petaro {
@@ -139,6 +140,14 @@ void EditorWindow::buildMenus()
     m_editMenu = bar->addMenu(QStringLiteral("編集"));
     m_editMenu->setObjectName(QStringLiteral("menuEdit"));
     connect(m_editMenu, &QMenu::aboutToShow, this, &EditorWindow::EditMenuRefresh);
+    // Closed with Escape, the menu leaves the keyboard with the menu bar,
+    // which would eat the next key: the box takes it back.
+    connect(m_editMenu, &QMenu::aboutToHide, this, [this, bar] {
+        QTimer::singleShot(0, this, [this, bar] {
+            if (focusWidget() == bar)
+                m_text->setFocus(Qt::OtherFocusReason);
+        });
+    });
     const auto item = [this](const char *name, const QString &caption, auto handler) {
         QAction *a = m_editMenu->addAction(caption);
         a->setObjectName(QLatin1String(name));
@@ -159,7 +168,12 @@ void EditorWindow::buildMenus()
 
 void EditorWindow::EditMenuRefresh()
 {
-    auto *box = qobject_cast<QPlainTextEdit *>(focusWidget());
+    // The menu bar is no control of its own: while it holds the keyboard
+    // the box is still the one the commands work on.
+    QWidget *active = focusWidget();
+    if (qobject_cast<QMenuBar *>(active))
+        active = m_text;
+    auto *box = qobject_cast<QPlainTextEdit *>(active);
     if (!box) {
         for (QAction *a : { m_undo, m_cut, m_copy, m_paste, m_delete })
             a->setEnabled(false);
@@ -174,9 +188,11 @@ void EditorWindow::EditMenuRefresh()
     m_paste->setEnabled(clip && clip->hasText());
 }
 
-// The box shows the stored text, padding included, whenever the user comes
-// back to it from another window. Our own message boxes, menus and the menu
-// bar take the focus only for a moment and keep what the user typed.
+// When the user comes back to the box from another window it shows the
+// stored text again, unless it holds edits not yet committed: those are
+// thrown away only by the user's own choice (No at the close prompt,
+// クリア). Our own message boxes, menus and the menu bar take the focus only
+// for a moment.
 bool EditorWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_text) {
@@ -188,7 +204,8 @@ bool EditorWindow::eventFilter(QObject *watched, QEvent *event)
             const auto *e = static_cast<QFocusEvent *>(event);
             if (e->reason() == Qt::ActiveWindowFocusReason && m_leftWindow) {
                 m_leftWindow = false;
-                reloadText();
+                if (!hasEdits())
+                    reloadText();
             }
         }
     }
@@ -202,18 +219,30 @@ void EditorWindow::restoreDraft(const QString &text)
     updateRoom();
 }
 
+// The box shows the text without the spaces that pad the field: the cursor
+// would otherwise land after hundreds of invisible spaces at Ctrl+End or a
+// click below the text, and whatever was typed there would not fit.
 void EditorWindow::reloadText()
 {
     // A restored draft is kept until the user commits or closes.
     if (m_restored)
         return;
-    m_text->setPlainText(toBox(m_app.fusen().slot(m_slot).FusenText));
+    m_loaded = m_app.fusen().slot(m_slot).FusenText;
+    m_text->setPlainText(toBox(visiblePart(m_loaded)));
+    m_shown = m_text->toPlainText();
     updateRoom();
 }
 
+bool EditorWindow::hasEdits() const
+{
+    return m_text->toPlainText() != m_shown;
+}
+
+// A text left as it was shown goes back exactly as it was loaded, padding
+// and line ends included.
 QString EditorWindow::boxTextAsStored() const
 {
-    return fromBox(m_text->toPlainText());
+    return hasEdits() ? fromBox(m_text->toPlainText()) : m_loaded;
 }
 
 int EditorWindow::bytesLeft() const
@@ -247,26 +276,30 @@ void EditorWindow::tell(const QString &text)
 // message instead of being cut.
 bool EditorWindow::storeText()
 {
-    const QString text = boxTextAsStored();
-    const int used = bytesUsed(text);
-    if (used > FusenTextWidth) {
-        tell(QStringLiteral("ペタロに書けるのは %1 バイト（全角で %2 文字）までです。\n"
-                            "いまの文章は %3 バイトあります。%4 バイト減らしてください。")
-                 .arg(FusenTextWidth)
-                 .arg(FusenTextWidth / 2)
-                 .arg(used)
-                 .arg(used - FusenTextWidth));
-        return false;
-    }
-    const QString unstorable = unstorableCharacters(rtrimSpaces(text));
-    if (!unstorable.isEmpty()) {
-        tell(QStringLiteral("次の文字はペタロに保存できません：%1\n"
-                            "ほかの文字に書き換えてください。")
-                 .arg(unstorable));
-        return false;
+    QString stored = m_loaded;
+    if (hasEdits()) {
+        const QString text = boxTextAsStored();
+        const int used = bytesUsed(text);
+        if (used > FusenTextWidth) {
+            tell(QStringLiteral("ペタロに書けるのは %1 バイト（全角で %2 文字）までです。\n"
+                                "いまの文章は %3 バイトあります。%4 バイト減らしてください。")
+                     .arg(FusenTextWidth)
+                     .arg(FusenTextWidth / 2)
+                     .arg(used)
+                     .arg(used - FusenTextWidth));
+            return false;
+        }
+        const QString unstorable = unstorableCharacters(rtrimSpaces(text));
+        if (!unstorable.isEmpty()) {
+            tell(QStringLiteral("次の文字はペタロに保存できません：%1\n"
+                                "ほかの文字に書き換えてください。")
+                     .arg(unstorable));
+            return false;
+        }
+        stored = fixedText(text, FusenTextWidth);
     }
     FusenStore &store = m_app.fusen();
-    store.slot(m_slot).FusenText = fixedText(text, FusenTextWidth);
+    store.slot(m_slot).FusenText = stored;
     m_app.writeNote(m_slot, true);
     return true;
 }

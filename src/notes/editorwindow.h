@@ -12,7 +12,7 @@ namespace petaro {
 class NoteApp;
 
 // formEdit: the modal editor of one note's text. The box shows the stored
-// text with LF line breaks; the slot keeps CR LF. Under the box a line tells
+// text without its padding, with LF line breaks; the slot keeps CR LF. Under the box a line tells
 // how many bytes of the note's 512 are left.
 class EditorWindow : public QDialog
 {
@@ -44,6 +44,7 @@ protected:
 private:
     void buildMenus();
     void reloadText();
+    bool hasEdits() const;
     QString boxTextAsStored() const;
     bool storeText();
     void commit();
@@ -62,6 +63,8 @@ private:
     QAction *m_copy = nullptr;
     QAction *m_paste = nullptr;
     QAction *m_delete = nullptr;
+    QString m_loaded; // the slot's text as the box was filled from it
+    QString m_shown; // what the box showed then
     bool m_ownDialogOpen = false; // one of our message boxes is up
     bool m_leftWindow = false; // the user went to another window
     bool m_restored = false; // the box holds a restored draft

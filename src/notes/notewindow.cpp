@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QShowEvent>
 
 #include <algorithm>
 
@@ -104,7 +105,7 @@ NoteWindow::NoteWindow(NoteApp &app, int slot)
 
     const QRect design = twips::toPixels(DesignGeometry);
     setGeometry(design);
-    m_handledSize = design.size();
+    m_takenSize = design.size();
     fitLabel();
 }
 
@@ -112,7 +113,6 @@ void NoteWindow::Load()
 {
     const FusenSlot &s = m_app.fusen().slot(m_slot);
     applySlot(true);
-    rescueIfOffScreen();
     m_label->setText(shownText(s.FusenText));
     setVisible(s.FusenInUse == -1);
     writeRecord();
@@ -131,7 +131,7 @@ void NoteWindow::GotFocus()
 void NoteWindow::applySlot(bool withEffects)
 {
     const FusenSlot &s = m_app.fusen().slot(m_slot);
-    move(twips::toPixels(QPoint(s.FusenLeft, s.FusenTop)));
+    move(shownPlace());
     applyFont(withEffects);
     applyColors();
     setOuterWidth(s.FusenWidth);
@@ -167,9 +167,12 @@ void NoteWindow::showAndActivate()
 
 void NoteWindow::showNew()
 {
+    // At its place before it shows: the first showing stores the place the
+    // window stands at.
+    move(shownPlace());
     setVisible(true);
     const FusenSlot &s = m_app.fusen().slot(m_slot);
-    move(twips::toPixels(QPoint(s.FusenLeft, s.FusenTop)));
+    move(shownPlace());
     setOuterWidth(s.FusenWidth);
     setOuterHeight(s.FusenHeight);
     showAndActivate();
@@ -221,36 +224,60 @@ void NoteWindow::setOuterHeight(int tw)
 
 void NoteWindow::applyGeometry(const QRect &px)
 {
-    const bool resized = px.size() != size();
-    if (!resized) {
+    if (px.size() == size()) {
         if (px.topLeft() != pos())
             move(px.topLeft());
         return;
     }
-    m_requestedSizes.append(px.size());
-    if (m_requestedSizes.size() > 8)
-        m_requestedSizes.removeFirst();
+    m_ownSizes.append(px.size());
+    if (m_ownSizes.size() > 8)
+        m_ownSizes.removeFirst();
     setGeometry(px);
-    sizeChanged();
+    sizeChanged(SizeChange::Own);
 }
 
 void NoteWindow::resizeEvent(QResizeEvent *event)
 {
-    // Our own changes ran the handler when they were made; the window
-    // system only confirms them later.
-    const qsizetype i = m_requestedSizes.indexOf(event->size());
-    if (i >= 0) {
-        m_requestedSizes.remove(0, i + 1);
-        return;
-    }
-    sizeChanged();
+    sizeChanged(SizeChange::Reported, event->size());
 }
 
-void NoteWindow::sizeChanged()
+void NoteWindow::showEvent(QShowEvent *event)
 {
-    if (size() == m_handledSize)
-        return;
-    m_handledSize = size();
+    QWidget::showEvent(event);
+    if (!event->spontaneous() && !m_shownBefore) {
+        m_shownBefore = true;
+        sizeChanged(SizeChange::FirstShow);
+    }
+}
+
+// The one place that decides when a size reaches Resize, which then fits
+// the label and stores the size. Resize runs once for every size the note
+// takes, as the note's own handling expects:
+//  - our own changes (applying the slot, a sizing drag) run it at once,
+//    also while the window is hidden, because the window system tells a
+//    hidden window nothing until it is shown;
+//  - the first showing runs it once more, so a note whose first size change
+//    only spent the skip flag still gets its label fitted and its record
+//    written (a new note shown for the first time is stored as in use);
+//  - a size the window system makes by itself runs it when reported.
+// The window system later reports our own sizes back. Those echoes are no
+// change: run again, a late echo of the width applied before the height
+// would store a height the note never had.
+// Inside Resize two more rules hold: a size below the minimum is refused,
+// and the first accepted change after the slot was filled from its record
+// only clears FusenSkipResize, so the design size never reaches the slot.
+void NoteWindow::sizeChanged(SizeChange change, QSize reported)
+{
+    if (change == SizeChange::Reported) {
+        const qsizetype echo = m_ownSizes.indexOf(reported);
+        if (echo >= 0) {
+            m_ownSizes.remove(0, echo + 1);
+            return;
+        }
+        if (size() == m_takenSize)
+            return;
+    }
+    m_takenSize = size();
     Resize();
 }
 
@@ -296,26 +323,37 @@ QPoint NoteWindow::clientTwipsAt(const QPoint &widgetPos) const
     return twips::toTwips(widgetPos - QPoint(BorderPx, BorderPx));
 }
 
-void NoteWindow::rescueIfOffScreen()
+// Where the note shows: its stored place, unless its stored rectangle lies
+// off every screen (a monitor unplugged), when it shows on the primary
+// screen instead. That stand-in place is kept while the stored place stays,
+// so sizing the note does not move it about.
+QPoint NoteWindow::shownPlace() const
 {
-    const QRect r(pos(), size());
+    const FusenSlot &s = m_app.fusen().slot(m_slot);
+    const QRect r(twips::toPixels(QPoint(s.FusenLeft, s.FusenTop)),
+        QSize(shownWidthPx(s.FusenWidth), shownHeightPx(s.FusenHeight)));
     const QList<QScreen *> screens = QGuiApplication::screens();
-    for (const QScreen *screen : screens) {
-        if (screen->geometry().intersects(r))
-            return;
-    }
     const QScreen *primary = QGuiApplication::primaryScreen();
-    if (!primary)
-        return;
+    const bool onScreen = std::any_of(screens.begin(), screens.end(),
+        [&](const QScreen *screen) { return screen->geometry().intersects(r); });
+    if (onScreen || !primary)
+        return r.topLeft();
+    if (m_standIn && m_standIn->first == r.topLeft())
+        return m_standIn->second;
     const QRect area = primary->availableGeometry();
-    const int x = std::max(area.left(), std::min(r.x(), area.x() + area.width() - r.width()));
-    const int y = std::max(area.top(), std::min(r.y(), area.y() + area.height() - r.height()));
-    move(x, y);
-    storePosition();
+    const QPoint p(std::max(area.left(), std::min(r.x(), area.x() + area.width() - r.width())),
+        std::max(area.top(), std::min(r.y(), area.y() + area.height() - r.height())));
+    m_standIn = std::pair(r.topLeft(), p);
+    return p;
 }
 
+// A note standing where its stored place shows it keeps that place exactly:
+// one shown on screen for a place off every screen gets its real place back
+// once the monitor returns, unless the user moved it meanwhile.
 void NoteWindow::storePosition()
 {
+    if (pos() == shownPlace())
+        return;
     FusenSlot &s = m_app.fusen().slot(m_slot);
     s.FusenLeft = keptTwipsX(s.FusenLeft, x());
     s.FusenTop = keptTwipsY(s.FusenTop, y());
@@ -330,8 +368,16 @@ void NoteWindow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), m_backColor);
-    painter.setPen(m_backColor.darker(220));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    // The border as four filled strips, which end exactly at the window's
+    // edges at any scale; a one-pixel pen falls short of the right and bottom
+    // edges where a logical pixel is more than one device pixel.
+    const QColor border = m_backColor.darker(220);
+    const int w = width();
+    const int h = height();
+    painter.fillRect(0, 0, w, BorderPx, border);
+    painter.fillRect(0, h - BorderPx, w, BorderPx, border);
+    painter.fillRect(0, 0, BorderPx, h, border);
+    painter.fillRect(w - BorderPx, 0, BorderPx, h, border);
 }
 
 } // namespace petaro

@@ -6,6 +6,9 @@
 #include <QList>
 #include <QWidget>
 
+#include <optional>
+#include <utility>
+
 class QLabel;
 class QMouseEvent;
 
@@ -61,6 +64,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -68,24 +72,23 @@ protected:
 
 private:
     enum class Drag { None, Move, Size };
+    enum class SizeChange { Own, FirstShow, Reported };
 
     void applySlot(bool withEffects);
     void applyFont(bool withEffects);
     void applyColors();
     void setCursorShape(CursorShape shape);
 
-    // Size changes: every actual change runs Resize once, whether it is our
-    // own (run at once, also while hidden) or comes from the window system.
     void setOuterWidth(int tw);
     void setOuterHeight(int tw);
     void applyGeometry(const QRect &px);
-    void sizeChanged();
+    void sizeChanged(SizeChange change, QSize reported = {});
     void Resize();
     void fitLabel();
     QSize clientTwips() const;
     QPoint clientTwipsAt(const QPoint &widgetPos) const;
 
-    void rescueIfOffScreen();
+    QPoint shownPlace() const;
     void storePosition();
     void writeRecord();
     void activateForPress();
@@ -105,8 +108,13 @@ private:
     QColor m_backColor;
     CursorShape m_cursorShape = CursorDefault;
 
-    QList<QSize> m_requestedSizes; // our own sizes the window system may still report
-    QSize m_handledSize;
+    // Size bookkeeping of sizeChanged(): our own sizes the window system may
+    // still report back, the size Resize last ran for, and the first showing.
+    QList<QSize> m_ownSizes;
+    QSize m_takenSize;
+    bool m_shownBefore = false;
+    // A stored place off every screen, and where the note shows instead.
+    mutable std::optional<std::pair<QPoint, QPoint>> m_standIn;
 
     Drag m_drag = Drag::None;
     Qt::Edges m_dragEdges;

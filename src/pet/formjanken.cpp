@@ -22,10 +22,11 @@ FormJanken::FormJanken(Pet &pet)
 {
     setObjectName(QStringLiteral("formJanken"));
     setWindowTitle(QStringLiteral("じゃんけんぽい"));
+    // At its own size only: maximised it would be a large empty window.
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-        | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+        | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(twips::toPixels(QSize(3600, 1965)));
+    setFixedSize(twips::toPixels(QSize(3600, 1965)));
     setFont(saruFont(9));
 
     const struct

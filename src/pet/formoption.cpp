@@ -181,11 +181,15 @@ void FormOption::Load()
     m_app.saruStore().GetSaruRec(1);
     m_app.saruStore().SaruRecToState(m_app.saru());
 
+    // Shown without the spaces that pad the fields, so the cursor does not
+    // land after them and what is typed there fits.
     const SaruState &s = m_app.saru();
-    m_word->setEditText(s.SaruWord);
-    m_friend->setEditText(s.SaruFriend);
-    m_waza->setEditText(s.SaruWaza);
-    m_loadedTexts = { s.SaruWord, s.SaruFriend, s.SaruWaza };
+    m_loadedValues = { s.SaruWord, s.SaruFriend, s.SaruWaza };
+    m_loadedTexts.clear();
+    for (QComboBox *box : { m_word, m_friend, m_waza }) {
+        box->setEditText(visiblePart(m_loadedValues.value(m_loadedTexts.size())));
+        m_loadedTexts << box->currentText();
+    }
     (s.SaruOn == -1 ? m_on : m_off)->setChecked(true);
     (s.SaruVoice == -1 ? m_koeOn : m_koeOff)->setChecked(true);
     m_fun->setEditText(numberText(s.SaruMinutes));
@@ -232,9 +236,13 @@ void FormOption::cmndOkClick()
     }
 
     SaruState &s = m_app.saru();
-    s.SaruWord = fixedText(m_word->currentText(), SaruTextWidth);
-    s.SaruFriend = fixedText(m_friend->currentText(), SaruTextWidth);
-    s.SaruWaza = fixedText(m_waza->currentText(), SaruTextWidth);
+    QString *const stored[] = { &s.SaruWord, &s.SaruFriend, &s.SaruWaza };
+    for (size_t i = 0; i < std::size(fields); ++i) {
+        const QString text = fields[i].box->currentText();
+        const qsizetype n = qsizetype(i);
+        *stored[i] = text == m_loadedTexts.value(n) ? m_loadedValues.value(n)
+                                                    : fixedText(text, SaruTextWidth);
+    }
     s.SaruMinutes = *minutes;
     m_app.savePet();
     accept();

@@ -48,8 +48,9 @@ private:
     QRadioButton *m_koeOn = nullptr;
     QRadioButton *m_koeOff = nullptr;
     QCheckBox *m_login = nullptr;
-    // The word, friend and trick as Load showed them.
-    QStringList m_loadedTexts;
+    // The word, friend and trick:
+    QStringList m_loadedValues; // the three fields as loaded, padding included
+    QStringList m_loadedTexts; // and as the boxes showed them
 };
 
 } // namespace petaro

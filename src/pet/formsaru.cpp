@@ -12,6 +12,7 @@
 #include "platform/twips.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -79,7 +80,10 @@ FormSaru::FormSaru(Pet &pet)
     bar->setNativeMenuBar(false);
     // Narrow item margins keep all five titles on the window's one line.
     bar->setFont(saruFont(9));
-    bar->setStyleSheet(QStringLiteral("QMenuBar::item { padding: 2px 5px; }"));
+    // Styled this way the items would break the style's own line under the
+    // bar into pieces; the bar draws one whole line itself.
+    bar->setStyleSheet(QStringLiteral("QMenuBar { border-bottom: 1px solid palette(mid); }"
+                                      "QMenuBar::item { padding: 2px 5px; background: transparent; }"));
     buildMenus(bar);
 
     auto *client = new QWidget(this);
@@ -263,6 +267,11 @@ void FormSaru::care(SaruCare action)
 {
     SaruState &s = m_app.saru();
     s.SaruBusy = -1;
+    // The pauses handle no events: the menu that chose the action is let go
+    // from the screen first and the window drawn anew over where it was, or
+    // it stays painted over the monkey. Input waits until the action ends.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    repaint();
     const CareAnimation a = careAnimation(action);
     if (a.alternating) {
         for (int frame = 0; frame < 10; ++frame) {
@@ -298,8 +307,10 @@ FormJanken *FormSaru::jankenWindow() const
 
 void FormSaru::closeEvent(QCloseEvent *event)
 {
-    // No close box: "閉じる" is the way out, and it only hides.
+    // A window manager may offer a close box all the same: it does what
+    // "閉じる" does, and the window is only hidden.
     event->ignore();
+    cmndOkClick();
 }
 
 } // namespace petaro

@@ -36,7 +36,9 @@ FormSaruproperty::FormSaruproperty()
         placeTw(label, 120, rows[stat].labelTop, 615, 255);
         auto *box = new QLineEdit(this);
         box->setObjectName(QString::fromUtf16(rows[stat].box));
-        box->setEnabled(false);
+        // Display only, but drawn as readable text rather than greyed out.
+        box->setReadOnly(true);
+        box->setFocusPolicy(Qt::NoFocus);
         placeTw(box, 960, rows[stat].boxTop, 2055, 270);
         m_boxes[stat] = box;
     }

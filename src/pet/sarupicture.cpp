@@ -38,13 +38,16 @@ void SaruPictureBox::paintEvent(QPaintEvent *event)
         return;
     QPainter painter(this);
     const QRect area = contentsRect();
+    // The picture covers the whole box, kept in proportion and centred, so
+    // no strip of the box's own grey shows beside it; what runs over the
+    // box's edges is cut.
     QSize size = m_picture.deviceIndependentSize().toSize();
-    // Drawn from the top left at its own size; a picture larger than the box
-    // is scaled down to fit rather than cut.
-    if (size.width() > area.width() || size.height() > area.height())
-        size.scale(area.size(), Qt::KeepAspectRatio);
+    size.scale(area.size(), Qt::KeepAspectRatioByExpanding);
+    QRect target(QPoint(), size);
+    target.moveCenter(area.center());
+    painter.setClipRect(area);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawPixmap(QRect(area.topLeft(), size), m_picture);
+    painter.drawPixmap(target, m_picture);
 }
 
 } // namespace petaro

@@ -34,7 +34,10 @@ template <typename W> W *placed(QWidget *parent, const char16_t *name, const QRe
 
 // The faces here stand in for the stored ones and can run wider or taller:
 // shrink the font in quarter points until the text shows whole inside the
-// label's place, which stays as designed. Never below three quarters.
+// label's place, which stays as designed. Never below three quarters. The
+// ink of a bold or italic face can reach past its advance, and a label
+// that ends at the window's edge has nothing beyond it, so a little room is
+// kept at the right.
 void fitText(QLabel *label)
 {
     QFont font = label->font();
@@ -44,10 +47,10 @@ void fitText(QLabel *label)
         const QFontMetricsF m(font);
         double widest = 0;
         for (const QString &line : lines)
-            widest = std::max(widest, m.horizontalAdvance(line));
+            widest = std::max(widest, std::max(m.horizontalAdvance(line), m.boundingRect(line).right()));
         const bool tallEnough
             = lines.size() < 2 || lines.size() * m.lineSpacing() <= label->height();
-        return widest <= label->width() && tallEnough;
+        return widest + m.averageCharWidth() / 2 <= label->width() && tallEnough;
     };
     while (!fits() && font.pointSizeF() - 0.25 >= designed * 0.75)
         font.setPointSizeF(font.pointSizeF() - 0.25);

@@ -88,12 +88,16 @@ private slots:
     void editMenuStates();
     void editCommands();
     void commitStoresAndWritesAtOnce_data();
+    void editMenuClosedWithEscape();
     void commitStoresAndWritesAtOnce();
     void closePrompt_data();
     void closePrompt();
     void roomLeft_data();
     void roomLeft();
-    void reloadsWhenTheUserComesBack();
+    void typingAtTheEndFits_data();
+    void typingAtTheEndFits();
+    void unchangedTextIsStoredAsLoaded();
+    void comingBackKeepsTheEdits();
     void clearEmptiesTheBox();
     void escapeDoesNotClose();
     void draftSurvivesTheEndOfTheRun_data();
@@ -137,8 +141,8 @@ void TestNoteEditor::opensCentredWithTheStoredText()
         QCOMPARE(text->font().family(), QStringLiteral("IPAGothic"));
         QCOMPARE(text->font().pointSize(), 9);
         QCOMPARE(text->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-        // All 512 stored characters, the CR LF shown as one LF.
-        QCOMPARE(text->toPlainText(), QStringLiteral("買い物\nmilk") + QString(503, u' '));
+        // The stored text without its padding, the CR LF shown as one LF.
+        QCOMPARE(text->toPlainText(), QStringLiteral("買い物\nmilk"));
         QCOMPARE(editor->findChild<QLabel *>(QStringLiteral("lablNokori"))->text(),
             QStringLiteral("残り 500 バイト"));
         QCOMPARE(editor->bytesLeft(), 500);
@@ -240,18 +244,48 @@ void TestNoteEditor::editCommands()
         select(0, 2);
         action(editor, "menuCut")->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("ab"));
-        QVERIFY(text->toPlainText().startsWith(QStringLiteral("cdef ")));
+        QCOMPARE(text->toPlainText(), QStringLiteral("cdef"));
         select(0, 1);
         action(editor, "menuCopy")->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("c"));
         action(editor, "menuDelete")->trigger();
-        QVERIFY(text->toPlainText().startsWith(QStringLiteral("def ")));
+        QCOMPARE(text->toPlainText(), QStringLiteral("def"));
         action(editor, "menuPaste")->trigger();
-        QVERIFY(text->toPlainText().startsWith(QStringLiteral("cdef ")));
+        QCOMPARE(text->toPlainText(), QStringLiteral("cdef"));
         action(editor, "menuUndo")->trigger();
-        QVERIFY(text->toPlainText().startsWith(QStringLiteral("def ")));
+        QCOMPARE(text->toPlainText(), QStringLiteral("def"));
         // The slot is untouched until a commit.
         QCOMPARE(visiblePart(f.slot(1).FusenText), QStringLiteral("abcdef"));
+    });
+}
+
+void TestNoteEditor::editMenuClosedWithEscape()
+{
+    const QString Shopping2 = QStringLiteral("買い物\nmilk");
+    NoteFixture f;
+    f.startWithNote(1, Shopping);
+    editNote(f, 1, [&](EditorWindow *editor) {
+        QPlainTextEdit *text = box(editor);
+        QVERIFY(QTest::qWaitForWindowActive(editor));
+        text->setFocus();
+        QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(text, QStringLiteral("ab"));
+        auto *bar = editor->findChild<QMenuBar *>();
+        QMenu *edit = editor->findChild<QMenu *>(QStringLiteral("menuEdit"));
+        bar->setActiveAction(edit->menuAction());
+        QTRY_VERIFY(edit->isVisible());
+        QTest::keyClick(edit, Qt::Key_Escape);
+        QTRY_VERIFY(!edit->isVisible());
+        QCoreApplication::processEvents();
+
+        // The next key reaches the box, and the menu opened again offers
+        // what the box allows.
+        QTest::keyClick(editor->focusWidget(), Qt::Key_C);
+        QCOMPARE(text->toPlainText(), Shopping2 + QStringLiteral("abc"));
+        bar->setActiveAction(edit->menuAction());
+        QTRY_VERIFY(edit->isVisible());
+        QVERIFY(action(editor, "menuUndo")->isEnabled());
+        edit->hide();
     });
 }
 
@@ -437,20 +471,77 @@ void TestNoteEditor::roomLeft()
     }
 }
 
-void TestNoteEditor::reloadsWhenTheUserComesBack()
+void TestNoteEditor::typingAtTheEndFits_data()
+{
+    QTest::addColumn<int>("key"); // where the cursor is put before typing
+    QTest::newRow("Ctrl+End") << int(Qt::Key_End);
+    QTest::newRow("click below the text") << 0;
+}
+
+void TestNoteEditor::typingAtTheEndFits()
+{
+    QFETCH(int, key);
+    NoteFixture f;
+    f.startWithNote(2, Shopping);
+    editNote(f, 2, [&](EditorWindow *editor) {
+        QPlainTextEdit *text = box(editor);
+        if (key)
+            QTest::keyClick(text, Qt::Key(key), Qt::ControlModifier);
+        else
+            QTest::mouseClick(text->viewport(), Qt::LeftButton, {},
+                QPoint(5, text->viewport()->height() - 5));
+        QTest::keyClicks(text, QStringLiteral("abc"));
+        QCOMPARE(editor->bytesLeft(), 497);
+        action(editor, "menuFusen")->trigger();
+        QVERIFY(!editor->isVisible());
+    });
+    QVERIFY(f.dialogs.scripted.asked.isEmpty());
+    QCOMPARE(f.record(2).FusenText, fixedText(Shopping + QStringLiteral("abc"), FusenTextWidth));
+}
+
+void TestNoteEditor::unchangedTextIsStoredAsLoaded()
+{
+    // Trailing NULs, a lone CR and a byte Shift-JIS cannot decode: shown as
+    // well as the box can, and written back untouched when left alone.
+    NoteFixture f;
+    f.records[3] = noteInUse(QStringLiteral("a\rb"));
+    f.startWith([](int n, QByteArray bytes) {
+        if (n == 3) {
+            bytes[4] = '\x81'; // a lead byte followed by a space
+            bytes[509] = '\0';
+            bytes[510] = '\0';
+        }
+        return bytes;
+    });
+    const QByteArray before = f.recordBytes(3);
+    editNote(f, 3, [&](EditorWindow *editor) {
+        QCOMPARE(box(editor)->toPlainText().left(3), QStringLiteral("a\nb"));
+        action(editor, "menuFusen")->trigger();
+        QVERIFY(!editor->isVisible());
+    });
+    QCOMPARE(f.recordBytes(3), before);
+}
+
+void TestNoteEditor::comingBackKeepsTheEdits()
 {
     NoteFixture f;
     f.startWithNote(1, Shopping);
     editNote(f, 1, [&](EditorWindow *editor) {
         QPlainTextEdit *text = box(editor);
-        const QString stored = QStringLiteral("買い物\nmilk") + QString(503, u' ');
+        const auto leaveAndComeBack = [&] {
+            sendFocus(text, QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+            sendFocus(text, QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+        };
 
-        // A menu, the menu bar or our own message box keep the edits.
+        // A menu, the menu bar, our own message box or another window: the
+        // edits stay until the user commits or throws them away.
         text->setPlainText(QStringLiteral("途中"));
         sendFocus(text, QEvent::FocusOut, Qt::PopupFocusReason);
         sendFocus(text, QEvent::FocusIn, Qt::PopupFocusReason);
         sendFocus(text, QEvent::FocusOut, Qt::MenuBarFocusReason);
         sendFocus(text, QEvent::FocusIn, Qt::OtherFocusReason);
+        leaveAndComeBack();
+        QCOMPARE(text->toPlainText(), QStringLiteral("途中"));
         f.dialogs.during = [&] { sendFocus(text, QEvent::FocusOut, Qt::ActiveWindowFocusReason); };
         text->setPlainText(QString(300, u'ー'));
         action(editor, "menuFusen")->trigger(); // refused: too long
@@ -458,10 +549,11 @@ void TestNoteEditor::reloadsWhenTheUserComesBack()
         sendFocus(text, QEvent::FocusIn, Qt::ActiveWindowFocusReason);
         QCOMPARE(text->toPlainText(), QString(300, u'ー'));
 
-        // Back from another window: the stored text again.
-        sendFocus(text, QEvent::FocusOut, Qt::ActiveWindowFocusReason);
-        sendFocus(text, QEvent::FocusIn, Qt::ActiveWindowFocusReason);
-        QCOMPARE(text->toPlainText(), stored);
+        // Without edits the box shows the stored text again.
+        text->setPlainText(QStringLiteral("買い物\nmilk"));
+        f.slot(1).FusenText = fixedText(QStringLiteral("stored meanwhile"), FusenTextWidth);
+        leaveAndComeBack();
+        QCOMPARE(text->toPlainText(), QStringLiteral("stored meanwhile"));
     });
 }
 
@@ -517,7 +609,7 @@ void TestNoteEditor::newFusenTakesTheFirstFreeSlot()
             QCOMPARE(f.window(4)->pos(), QPoint(300, 200));
             QCOMPARE(f.window(4)->size(), QSize(267, 80));
             QCOMPARE(f.window(4)->label()->text(), QString());
-            QCOMPARE(box(editor)->toPlainText(), QString(512, u' '));
+            QCOMPARE(box(editor)->toPlainText(), QString());
             box(editor)->setPlainText(QStringLiteral("新しいメモ"));
             action(editor, "menuFusen")->trigger();
         });
@@ -562,8 +654,13 @@ void TestNoteEditor::newFusenMenuSinki()
         });
     QCOMPARE(slotSeen, FusenStore::FusenMax - freeSlots + 1);
     QCOMPARE(f.app->tray()->menuSinkiEnabled(), enabledAfter);
-    // Answered No: the new note stays, in use and blank.
+    // Answered No: the new note stays, in use and blank, in the file too,
+    // so it is there at the next start.
     QCOMPARE(f.slot(slotSeen).FusenInUse, qint16(-1));
+    QVERIFY(f.window(slotSeen)->isVisible());
+    QCOMPARE(f.record(slotSeen).FusenInUse, qint16(-1));
+    f.app.reset();
+    f.start();
     QVERIFY(f.window(slotSeen)->isVisible());
 }
 

@@ -97,7 +97,7 @@ struct Fixture
         s.FusenTop = 1500;
         s.FusenDate = oleDate(QDate(2023, 4, 5));
         s.FusenTime = QStringLiteral("21:10:00");
-        window(n)->show();
+        window(n)->showNew();
         store().FusenIndex = n;
         app->writeNote(n);
     }

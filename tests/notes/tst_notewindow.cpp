@@ -46,6 +46,8 @@ private slots:
 
     void loadAppliesTheSlotAndWritesEveryRecord();
     void loadKeepsTheStoredHeight();
+    void firstShowFitsTheLabel_data();
+    void firstShowFitsTheLabel();
     void damagedValuesLoadAsStored();
     void randomFilesStartAndStayAsTheyWere();
     void hugeSizeIsShownWithinTheDesktop_data();
@@ -171,6 +173,33 @@ void TestNoteWindow::loadKeepsTheStoredHeight()
     QCOMPARE(f.slot(7).FusenWidth, 4000);
 }
 
+void TestNoteWindow::firstShowFitsTheLabel_data()
+{
+    QTest::addColumn<QSize>("stored");
+    QTest::newRow("design width") << QSize(3930, 2000);
+    QTest::newRow("design height") << QSize(6000, 1290);
+    QTest::newRow("design size") << QSize(3930, 1290);
+}
+
+void TestNoteWindow::firstShowFitsTheLabel()
+{
+    // One of the two sizes applied at load matches the design size, so the
+    // other only spends the skip flag; the first showing fits the label.
+    QFETCH(QSize, stored);
+    NoteFixture f;
+    f.records[2] = noteInUse(QString(200, u'w'));
+    f.records[2].FusenWidth = stored.width();
+    f.records[2].FusenHeight = stored.height();
+    f.startWith();
+    NoteWindow *w = f.window(2);
+    const QSize client = twips::toTwips(w->size() - QSize(2, 2));
+    QCOMPARE(w->label()->geometry(),
+        QRect(3, 3, twips::toPixelsX(client.width() - 80),
+            twips::toPixelsY(client.height() - 80)));
+    QCOMPARE(f.slot(2).FusenSkipResize, qint16(0));
+    QCOMPARE(QSize(f.record(2).FusenWidth, f.record(2).FusenHeight), stored);
+}
+
 void TestNoteWindow::damagedValuesLoadAsStored()
 {
     // Values no dialog would store: the note still loads, and the record
@@ -277,16 +306,34 @@ void TestNoteWindow::offScreenNoteComesBack()
     NoteWindow *w = f.window(3);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     QVERIFY(screen.intersects(w->frameGeometry()));
-    if (moved) {
-        QVERIFY(screen.contains(w->frameGeometry()));
-        QCOMPARE(w->pos(), twips::toPixels(QPoint(f.slot(3).FusenLeft, f.slot(3).FusenTop)));
-        QCOMPARE(f.record(3).FusenLeft, f.slot(3).FusenLeft);
-        QCOMPARE(f.record(3).FusenTop, f.slot(3).FusenTop);
-        QVERIFY(QPoint(f.record(3).FusenLeft, f.record(3).FusenTop) != stored);
-    } else {
-        QCOMPARE(QPoint(f.record(3).FusenLeft, f.record(3).FusenTop), stored);
+    // The real place stays in the slot and the file: a monitor unplugged
+    // for one start costs nothing.
+    const auto written = [&] { return QPoint(f.record(3).FusenLeft, f.record(3).FusenTop); };
+    QCOMPARE(written(), stored);
+    QCOMPARE(QPoint(f.slot(3).FusenLeft, f.slot(3).FusenTop), stored);
+    if (!moved) {
         QCOMPARE(w->pos(), twips::toPixels(stored));
+        return;
     }
+    QVERIFY(screen.contains(w->frameGeometry()));
+    const QPoint shown = w->pos();
+    // Activations, a click and a size change by the right edge leave it
+    // where it shows and write nothing new for the place.
+    f.activate(3);
+    QTest::mouseClick(w->label(), Qt::LeftButton, {}, QPoint(20, 10));
+    drag(w, rightStrip(w), QPoint(10, 0));
+    QCOMPARE(w->pos(), shown);
+    QCOMPARE(written(), stored);
+    f.app.reset();
+    f.start();
+    QCOMPARE(QPoint(f.record(3).FusenLeft, f.record(3).FusenTop), stored);
+
+    // Moved by the user: that place is the note's now.
+    w = f.window(3);
+    QVERIFY(screen.contains(w->frameGeometry()));
+    const QPoint shownAgain = w->pos();
+    drag(w->label(), QPoint(20, 10), QPoint(5, 7));
+    QCOMPARE(written(), twips::toTwips(shownAgain + QPoint(5, 7)));
 }
 
 void TestNoteWindow::geometryRoundTrip_data()
@@ -699,9 +746,15 @@ void TestNoteWindow::windowSystemResizeDoesNotRunTwice()
     QCoreApplication::processEvents();
     QCOMPARE(f.slot(1).FusenSkipResize, qint16(-1));
 
-    // A hidden window's sizes ran Resize at once; showing it is no change.
+    // A hidden window's sizes ran Resize at once; its first showing runs it
+    // once more, and later showings are no change.
     NoteWindow *hidden = f.window(8);
     QVERIFY(!hidden->isVisible());
+    f.slot(8).FusenSkipResize = -1;
+    hidden->show();
+    QVERIFY(QTest::qWaitForWindowExposed(hidden));
+    QCOMPARE(f.slot(8).FusenSkipResize, qint16(0));
+    hidden->hide();
     f.slot(8).FusenSkipResize = -1;
     hidden->show();
     QVERIFY(QTest::qWaitForWindowExposed(hidden));

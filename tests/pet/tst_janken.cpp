@@ -72,6 +72,9 @@ void TestJanken::openingBeepsEvenWhenQuietAndPlaysTheIntro()
     QCOMPARE(game->objectName(), QStringLiteral("formJanken"));
     QCOMPARE(game->windowTitle(), QStringLiteral("じゃんけんぽい"));
     QCOMPARE(game->windowType(), Qt::Tool);
+    // At its own size only, so it cannot be maximised into an empty window.
+    QCOMPARE(game->minimumSize(), game->maximumSize());
+    QVERIFY(!game->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     QCOMPARE(f.pictures, (QList<int> { 2, 1 }));
     QCOMPARE(f.saru().SaruPict, qint16(1));
     QCOMPARE(game->JankenBusy, qint16(0));

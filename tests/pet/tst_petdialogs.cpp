@@ -75,6 +75,7 @@ private slots:
     void textsMustFitTheirField_data();
     void textsMustFitTheirField();
     void damagedTextLeftAsLoadedIsKept();
+    void typingAtTheEndOfAFieldFits();
     void showingTheOptionsAgainBringsTheSameDialog();
     void statsWindowMadeHiddenShowsTheOldMeters();
     void statsWindowMadeByPropertyShowsTheCurrentMeters();
@@ -109,10 +110,9 @@ void TestPetDialogs::optionsShowTheListsAndTheSavedPet()
     QCOMPARE(minutes.first(), QStringLiteral(" 1"));
     QCOMPARE(minutes.last(), QStringLiteral(" 60"));
 
-    // The saved texts with their filler, the minutes without a space.
-    QCOMPARE(f.combo("combWord")->currentText(),
-        QStringLiteral("サルはサルらしく") + QString(22, QLatin1Char(' ')));
-    QCOMPARE(f.combo("combFriend")->currentText().size(), 30);
+    // The saved texts without their filler, the minutes without a space.
+    QCOMPARE(f.combo("combWord")->currentText(), QStringLiteral("サルはサルらしく"));
+    QCOMPARE(f.combo("combFriend")->currentText(), QStringLiteral("ぞうさん"));
     QCOMPARE(f.combo("combFun")->currentText(), QStringLiteral("1"));
     QVERIFY(f.dialog->findChild<QRadioButton *>("optnOn")->isChecked());
     QVERIFY(f.dialog->findChild<QRadioButton *>("optnKoeon")->isChecked());
@@ -311,6 +311,19 @@ void TestPetDialogs::damagedTextLeftAsLoadedIsKept()
     QCOMPARE(f.petBytes().left(30), bytes.left(30));
 }
 
+void TestPetDialogs::typingAtTheEndOfAFieldFits()
+{
+    OptionsFixture f;
+    f.open();
+    QLineEdit *edit = f.combo("combWaza")->lineEdit();
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClicks(edit, QStringLiteral("!!!"));
+    f.close();
+    QVERIFY(f.dialogs.asked.isEmpty());
+    QCOMPARE(f.saru().SaruWaza, fixedText(QStringLiteral("分身の術!!!"), SaruTextWidth));
+}
+
 void TestPetDialogs::showingTheOptionsAgainBringsTheSameDialog()
 {
     OptionsFixture f;
@@ -369,7 +382,10 @@ void TestPetDialogs::statsWindowMadeByPropertyShowsTheCurrentMeters()
     QTimer::singleShot(0, [&] {
         FormSaruproperty *stats = f.pet().statsWindow();
         QVERIFY(stats);
-        QCOMPARE(stats->findChild<QLineEdit *>("textGenki")->isEnabled(), false);
+        // Display only: nothing to type into or tab to, the stars not greyed.
+        const auto *box = stats->findChild<QLineEdit *>("textGenki");
+        QVERIFY(box->isReadOnly() && box->isEnabled());
+        QCOMPARE(box->focusPolicy(), Qt::NoFocus);
         for (SaruStat s : { StatGenki, StatOnaka, StatSituke })
             seen << stats->meter(s);
         QTest::mouseClick(stats->findChild<QPushButton *>("cmndTojiru"), Qt::LeftButton);

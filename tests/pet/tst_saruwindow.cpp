@@ -42,6 +42,7 @@ private slots:
     void picturesAreReadAfreshAndMissingOnesFallBack();
     void closeSavesThePetAndHides();
     void ticksMissedWhileHiddenAreMadeUp();
+    void titleBarCloseActsAsClose();
     void appearsWithoutTakingTheFocus();
 };
 
@@ -320,6 +321,23 @@ void TestSaruWindow::ticksMissedWhileHiddenAreMadeUp()
     f.pet().showSaruWindow();
     QCOMPARE(f.pictures.last(), 5);
     QCOMPARE(f.message(), kDeathMessage);
+}
+
+void TestSaruWindow::titleBarCloseActsAsClose()
+{
+    PetFixture f;
+    f.start();
+    f.pet().showSaruWindow();
+    FormSaru &w = f.window();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    f.saru().Genki = 23;
+    // As a window manager's close box asks.
+    w.close();
+    QVERIFY(!w.isVisible());
+    QCOMPARE(decodeSaruRecord(f.petBytes())->Genki, qint16(23));
+    // Still the one window, idle while hidden.
+    QCOMPARE(&f.pet().saruWindow(), &w);
+    QVERIFY(!w.findChild<QTimer *>("TimeSaru")->isActive());
 }
 
 void TestSaruWindow::appearsWithoutTakingTheFocus()
