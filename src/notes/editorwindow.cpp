@@ -3,13 +3,13 @@
 #include "core/fusenstore.h"
 #include "notes/noteapp.h"
 #include "notes/notewindow.h"
+#include "platform/appicons.h"
 #include "platform/dialogs.h"
 #include "platform/fixedtext.h"
 #include "platform/fonts.h"
 #include "platform/inputfocus.h"
 #include "platform/sjis.h"
 #include "platform/twips.h"
-#include "tray/trayicons.h"
 
 #include <QAction>
 #include <QClipboard>

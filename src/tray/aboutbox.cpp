@@ -1,9 +1,9 @@
 #include "tray/aboutbox.h"
 
+#include "platform/appicons.h"
 #include "platform/colors.h"
 #include "platform/fonts.h"
 #include "platform/twips.h"
-#include "tray/trayicons.h"
 
 #include <QFontMetricsF>
 #include <QLabel>

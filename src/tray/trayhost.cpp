@@ -3,13 +3,13 @@
 #include "core/sarustore.h"
 #include "notes/noteeditor.h"
 #include "pet/pet.h"
+#include "platform/appicons.h"
 #include "platform/fonts.h"
 #include "platform/fullscreen.h"
 #include "platform/inputfocus.h"
 #include "platform/trayicon.h"
 #include "tray/aboutbox.h"
 #include "tray/trayapp.h"
-#include "tray/trayicons.h"
 #include "tray/trayrules.h"
 
 #include <QApplication>

@@ -31,7 +31,10 @@ e2e_stop_program "$E2E_PID" TERM 10
 e2e_assert_eq 0 "$E2E_EXIT_CODE" "exit code after SIGTERM"
 e2e_check "the draft is kept" draft_kept
 e2e_assert_eq 600 "$(stat -c %a "$draft")" "mode of the draft"
-e2e_assert_eq 0000 "$(e2e_bytes "$notes" 1 554 2)" "record 1, never committed, still free"
+# The new note is on the desktop, so its record says so, with no text yet.
+e2e_assert_eq ffff "$(e2e_bytes "$notes" 1 554 2)" "record 1, shown but never committed, in use"
+e2e_assert_eq "$(printf '20%.0s' {1..512})" "$(e2e_bytes "$notes" 1 0 512)" \
+    "record 1, never committed, has no text"
 
 # ---- the next start opens the editor with the draft; commit it
 e2e_start_program

@@ -1,4 +1,4 @@
-#include "tray/trayicons.h"
+#include "platform/appicons.h"
 
 #include "platform/pictures.h"
 
