@@ -3,6 +3,8 @@
 # stored note takes typing at the end of the text and commits it; then,
 # with the editor open again, the user types, goes to another program's
 # window, comes back, types more and commits: all of it reaches the record.
+# Last, the editor is minimised and brought back from the tray, and the
+# typing on both sides of that reaches the record too.
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_more.sh"
 e2e_init "${1-}"
@@ -24,10 +26,7 @@ stored_text()
 text_is() { [[ $(e2e_bytes "$notes" 1 0 512) == "$(stored_text "$1")" ]]; }
 
 # ---- openbox manages the windows
-openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
-_e2e_track $!
-wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-e2e_expect_within 20 "openbox manages the screen" wm_running
+e2e_start_openbox
 
 # ---- a stored note: the first start writes a fresh file, then record 1 is
 # made a note in use
@@ -97,6 +96,7 @@ open_editor()
 # editor's client area.
 commit()
 {
+    read -r ex ey _ _ <<<"$(e2e_window_geometry "$editor")"
     e2e_click $((ex + 16)) $((ey + 10))
     e2e_expect_within 10 "the editor closes after the commit" e2e_window_closed "$editor"
 }
@@ -120,7 +120,7 @@ _e2e_track "$other"
 other_shown() { xdotool search --onlyvisible --classname '^xmessage$' >/dev/null 2>&1; }
 e2e_expect_within 10 "another program's window" other_shown
 other_win=$(xdotool search --onlyvisible --classname '^xmessage$' | head -n 1)
-read -r ox oy ow oh <<<"$(e2e_window_geometry "$other_win")"
+read -r ox oy ow _ <<<"$(e2e_window_geometry "$other_win")"
 e2e_click $((ox + ow / 2)) $((oy + 5))
 other_focused() { [[ $(xdotool getactivewindow 2>/dev/null) == "$other_win" ]]; }
 e2e_expect_within 10 "the other program has the keyboard" other_focused
@@ -133,6 +133,25 @@ e2e_screenshot 3-back >/dev/null
 commit
 e2e_expect_within 10 "record 1 holds the typing before and after the switch" \
     text_is "buy milk and eggs, bread and jam"
+
+# ---- 3: minimised by the window manager, brought back from the tray
+open_editor
+e2e_key ctrl+End
+e2e_type ", tea"
+xdotool windowminimize "$editor"
+hidden() { xprop -id "$editor" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN; }
+e2e_expect_within 10 "the editor is minimised" e2e_window_closed "$editor"
+e2e_expect_within 10 "openbox marks the editor hidden" hidden
+e2e_tray_double_click
+shown() { _e2e_viewable "$editor" && ! hidden; }
+e2e_expect_within 10 "the editor comes back from the tray" shown
+e2e_expect_within 10 "the editor has the keyboard after coming back" focused
+e2e_screenshot 4-brought-back >/dev/null
+e2e_key ctrl+End
+e2e_type " and rice"
+commit
+e2e_expect_within 10 "record 1 holds the typing before and after the minimise" \
+    text_is "buy milk and eggs, bread and jam, tea and rice"
 e2e_stop_program "$E2E_PID" TERM 10
 e2e_check "record 1 in use" test "$(e2e_bytes "$notes" 1 554 2)" == ffff
 
