@@ -120,6 +120,8 @@ private:
     void tell(const QString &message);
     QString writeErrorText(const QString &file, const QString &reason) const;
     void keepPetAtExit();
+    // On a first start: how to begin, in a balloon from the tray icon.
+    void welcome();
     // A balloon from the tray icon. It takes the place of any earlier one,
     // so a peel's undo is no longer offered once another balloon shows.
     bool showBalloon(const QString &text, int msecs);
