@@ -6,6 +6,7 @@
 #include "notes/notewindow.h"
 #include "pet/pet.h"
 #include "platform/sound.h"
+#include "platform/trayicon.h"
 #include "platform/twips.h"
 #include "tray/trayhost.h"
 
@@ -17,6 +18,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 #include <utility>
 
 namespace petaro {
@@ -91,6 +93,8 @@ bool App::start(QString *error)
     m_lock = std::move(held.lock);
     if (!Main(*m_core, *this, m_dataDir, error))
         return false;
+    if (!m_core->fusen.FusenFileExisted)
+        QTimer::singleShot(0, this, &App::welcome);
     if (auto draft = loadDraft(m_dataDir, FusenStore::FusenMax)) {
         QTimer::singleShot(0, this, [this, draft = *draft] {
             FusenEditDraft(*this, draft.slot, draft.text);
@@ -116,6 +120,17 @@ Pet &App::pet()
 bool App::editorVisible() const
 {
     return m_editor && m_editor->isVisible();
+}
+
+void App::raiseNotes()
+{
+    for (int n = 1; n <= FusenStore::FusenMax; ++n) {
+        if (NoteWindow *note = FusenForms(n); note && note->isVisible())
+            note->raise();
+    }
+    // The editor waits for an answer: it stays above the notes.
+    if (editorVisible())
+        m_editor->raise();
 }
 
 void App::writeNote(int n, bool durable)
@@ -231,12 +246,30 @@ void App::tell(const QString &message)
 void App::notePeeled(int n, const FusenSlot &before, const QByteArray &record)
 {
     // Only the last peel can be undone, and only from its balloon.
-    m_peeled.reset();
-    if (!m_tray
-        || !m_tray->showMessage(
-            QStringLiteral("ペタロをはがしました。ここをクリックすると元に戻せます。"), 10000))
+    if (!showBalloon(QStringLiteral("ペタロをはがしました。ここをクリックすると元に戻せます。"), 10000))
         return;
     m_peeled = PeeledNote { n, before, record };
+}
+
+void App::welcome()
+{
+    const QString text = QStringLiteral(
+        "ダブルクリックで新しいペタロを貼れます。右クリックでメニューを開きます。");
+    if (showBalloon(text, 10000) || !m_tray || !m_tray->trayIcon())
+        return;
+    // Early at login the tray may come after the program: the balloon waits
+    // for the icon to go into it.
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = connect(m_tray->trayIcon(), &TrayIcon::enteredTray, this, [this, once, text] {
+        disconnect(*once);
+        showBalloon(text, 10000);
+    });
+}
+
+bool App::showBalloon(const QString &text, int msecs)
+{
+    m_peeled.reset();
+    return m_tray && m_tray->showMessage(text, msecs);
 }
 
 bool App::undoPeel()

@@ -99,6 +99,7 @@ public:
     Pet &pet() override;
     QWidget *editor() const override { return m_editor; }
     bool editorVisible() const override;
+    void raiseNotes() override;
     void exitProgram() override;
 
     // The run is being ended from outside (a signal, the end of the
@@ -119,6 +120,11 @@ private:
     void tell(const QString &message);
     QString writeErrorText(const QString &file, const QString &reason) const;
     void keepPetAtExit();
+    // On a first start: how to begin, in a balloon from the tray icon.
+    void welcome();
+    // A balloon from the tray icon. It takes the place of any earlier one,
+    // so a peel's undo is no longer offered once another balloon shows.
+    bool showBalloon(const QString &text, int msecs);
 
     AppOptions m_options;
     std::unique_ptr<Clock> m_ownClock;

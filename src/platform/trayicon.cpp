@@ -308,6 +308,7 @@ void TrayIcon::showInTray()
     }
     m_tray->show();
     dropLauncher();
+    emit enteredTray();
 }
 
 bool TrayIcon::showMessage(const QString &title, const QString &text, int msecs)

@@ -91,6 +91,8 @@ signals:
     void message(int number);
     // The user clicked the last balloon message.
     void messageClicked();
+    // The icon has gone into a tray (now able to show balloon messages).
+    void enteredTray();
 
 private:
     void poll();

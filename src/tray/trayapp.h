@@ -26,6 +26,10 @@ public:
     virtual QWidget *editor() const = 0;
     virtual bool editorVisible() const = 0;
 
+    // Brings every shown note above other programs' windows, keeping the
+    // keyboard focus where it is.
+    virtual void raiseNotes() = 0;
+
     // The beep of a talkative pet's visit.
     virtual void beep() = 0;
 

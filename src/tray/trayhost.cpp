@@ -107,6 +107,12 @@ void TrayHost::trayMessage(int message)
     if (m_pumping)
         return;
     switch (trayAction(message)) {
+    case TrayAction::RaiseNotes:
+        // An X tray reports the first click of a double-click as a single
+        // one; raising without activating leaves what the double-click then
+        // opens or brings back on top, with the focus.
+        m_app.raiseNotes();
+        break;
     case TrayAction::NewNote:
         // An editor hidden by the window manager (minimised) would leave the
         // user nothing to click: the icon brings it back instead.

@@ -9,6 +9,7 @@ namespace petaro {
 TrayAction trayAction(int message)
 {
     switch (message) {
+    case traymsg::LeftUp: return TrayAction::RaiseNotes;
     case traymsg::LeftDoubleClick: return TrayAction::NewNote;
     case traymsg::RightDown: return TrayAction::PopupMenu;
     default: return TrayAction::None;

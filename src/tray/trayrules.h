@@ -8,7 +8,8 @@ struct SaruState;
 
 // What the tray host does with a mouse message from the icon.
 enum class TrayAction {
-    None, // every other message: mouse move, single clicks, releases
+    None, // every other message: mouse move, presses, releases
+    RaiseNotes, // 514, single left click: the shown notes come to the front
     NewNote, // 515, left double-click: a new note unless the editor shows
     PopupMenu, // 516, right button pressed: the main menu
 };

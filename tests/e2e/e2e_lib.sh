@@ -730,6 +730,11 @@ e2e_start_program()
     E2E_PID=$!
     _e2e_track "$E2E_PID"
     e2e_log "started petaro (pid $E2E_PID, output in ${log##*/})"
+    # A first start greets the user with a balloon from the X tray's icon.
+    E2E_WELCOME=
+    if [[ -z ${E2E_PROGRAM-} && ! -s $E2E_PROG_DIR/Petaro.ini ]]; then
+        E2E_WELCOME=$E2E_PID
+    fi
 }
 
 # ---- windows ---------------------------------------------------------------
@@ -763,6 +768,18 @@ e2e_wait_tray_icon()
     if [[ -z $E2E_TRAY_WIN ]]; then
         e2e_wait_exit "$E2E_PID" 1 || true
         e2e_fail "petaro (pid $E2E_PID) ended with $E2E_EXIT_CODE before its tray icon showed"
+    fi
+    if [[ ${E2E_WELCOME-} == "$E2E_PID" ]]; then
+        # The first start's balloon is the program's only window; a click
+        # closes it, so it stands in front of nothing the test looks for.
+        E2E_WELCOME=
+        _e2e_welcome() { E2E_WELCOME_WIN=$(e2e_windows | head -n 1) && [[ -n $E2E_WELCOME_WIN ]]; }
+        e2e_wait_for 10 _e2e_welcome || e2e_fail "no welcome balloon on the first start within 10 s"
+        e2e_log "welcome balloon $E2E_WELCOME_WIN at $(e2e_window_geometry "$E2E_WELCOME_WIN")"
+        e2e_click_window "$E2E_WELCOME_WIN"
+        _e2e_welcome_gone() { ! _e2e_viewable "$E2E_WELCOME_WIN"; }
+        e2e_wait_for 10 _e2e_welcome_gone ||
+            e2e_fail "the welcome balloon stays after a click"
     fi
 }
 

@@ -86,6 +86,9 @@ private slots:
     void menuEnabledState();
     void doubleClick_data();
     void doubleClick();
+    void singleClickRaisesNotes_data();
+    void singleClickRaisesNotes();
+    void firstStartWelcomes();
     void rightClickRunsChosenCommand();
     void menuSinkiCreatesNote();
     void visitCounts_data();
@@ -108,7 +111,7 @@ void TestTrayHost::messageDecoding_data()
     QTest::addColumn<TrayAction>("action");
     QTest::newRow("512 mouse move") << 512 << TrayAction::None;
     QTest::newRow("513 left down") << 513 << TrayAction::None;
-    QTest::newRow("514 left up") << 514 << TrayAction::None;
+    QTest::newRow("514 left up") << 514 << TrayAction::RaiseNotes;
     QTest::newRow("515 left double-click") << 515 << TrayAction::NewNote;
     QTest::newRow("516 right down") << 516 << TrayAction::PopupMenu;
     QTest::newRow("517 right up") << 517 << TrayAction::None;
@@ -379,6 +382,98 @@ void TestTrayHost::doubleClick()
     QCOMPARE(f.newFusenCalls, newNotes);
     QCOMPARE(appeared.count(), 0);
     QVERIFY(!QApplication::activePopupWidget());
+}
+
+void TestTrayHost::singleClickRaisesNotes_data()
+{
+    using R = QSystemTrayIcon::ActivationReason;
+    QTest::addColumn<bool>("statusNotifier");
+    QTest::addColumn<QList<Activation>>("activations");
+    QTest::addColumn<int>("raises");
+    QTest::addColumn<int>("newNotes");
+    QTest::newRow("x tray: click") << false << QList<Activation> { { R::Trigger, 0 } } << 1 << 0;
+    // The double-click itself raises nothing: only its first click does,
+    // before the new note's editor opens.
+    QTest::newRow("x tray: double-click")
+        << false << QList<Activation> { { R::Trigger, 0 }, { R::DoubleClick, 80 } } << 1 << 1;
+    QTest::newRow("x tray: middle click")
+        << false << QList<Activation> { { R::MiddleClick, 0 } } << 0 << 0;
+    QTest::newRow("item: activation") << true << QList<Activation> { { R::Trigger, 0 } } << 1 << 0;
+    QTest::newRow("item: two activations, a double-click")
+        << true << QList<Activation> { { R::Trigger, 0 }, { R::Trigger, 80 } } << 1 << 1;
+    QTest::newRow("item: two slow activations") << true
+        << QList<Activation> { { R::Trigger, 0 }, { R::Trigger, 100000 } } << 2 << 0;
+}
+
+// A single click finds the notes hidden behind other programs: each shown
+// note comes to the front, and the focus stays where it was.
+void TestTrayHost::singleClickRaisesNotes()
+{
+    QFETCH(bool, statusNotifier);
+    QFETCH(QList<Activation>, activations);
+    QFETCH(int, raises);
+    QFETCH(int, newNotes);
+    TrayFixture f;
+    NoteWindow *shown = f.app->FusenForms(3);
+    f.app->fusen().slot(3).FusenInUse = -1;
+    shown->Load();
+    QVERIFY(shown->isVisible());
+    QVERIFY(!f.app->FusenForms(4)->isVisible());
+    auto other = activeWindowNamed(QStringLiteral("otherProgram"));
+    QMap<QObject *, int> raised;
+    struct Raises : QObject
+    {
+        QMap<QObject *, int> *count;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (e->type() == QEvent::ZOrderChange)
+                ++(*count)[o];
+            return false;
+        }
+    } watch;
+    watch.count = &raised;
+    shown->installEventFilter(&watch);
+    f.app->FusenForms(4)->installEventFilter(&watch);
+
+    TrayActivations decoder(statusNotifier);
+    for (const Activation &a : activations)
+        f.tray().trayMessage(decoder.message(a.reason, a.ms));
+
+    QCOMPARE(raised.value(shown), raises);
+    QCOMPARE(raised.value(f.app->FusenForms(4)), 0);
+    QCOMPARE(f.newFusenCalls, newNotes);
+    QCOMPARE(QApplication::activeWindow(), other.get());
+}
+
+// The welcome balloon shows on the start that makes the note file, and on
+// no later one. It offers no undo: a peel waiting before it is dropped.
+void TestTrayHost::firstStartWelcomes()
+{
+    const QString welcome =
+        QStringLiteral("ダブルクリックで新しいペタロを貼れます。右クリックでメニューを開きます。");
+    TrayFixture f;
+    QStringList shown;
+    const auto shower = [&](const QString &text, int) {
+        shown << text;
+        return true;
+    };
+    f.tray().setMessageShower(shower);
+    f.app->notePeeled(1, f.app->fusen().slot(1), f.app->fusen().file().read(1));
+    QCOMPARE(shown.size(), 1);
+
+    QTRY_COMPARE(shown.size(), 2);
+    QCOMPARE(shown.last(), welcome);
+    QVERIFY(!f.app->undoPeel());
+
+    f.app.reset();
+    QString error;
+    QVERIFY2(test::startApp(f.app, f.dir.path(), f.clock, f.random, f.dialogs, &error),
+        qPrintable(error));
+    shown.clear();
+    f.app->tray()->setMessageShower(shower);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QVERIFY2(shown.isEmpty(), qPrintable(shown.join(u'|')));
 }
 
 void TestTrayHost::rightClickRunsChosenCommand()
