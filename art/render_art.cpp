@@ -1,8 +1,11 @@
 // render_art: turns the SVG drawings beside it into the bitmaps the program
 // uses. It runs on the build machine, as part of the build.
 //
-//   render_art <size> <drawing.svg> <picture.bmp|picture.png>
+//   render_art <size> <drawing.svg> <picture.bmp|picture.png|pixels.inc>
 //       Draws one picture of size × size pixels. A PNG keeps its transparency.
+//       An .inc file holds the pixels as a C++ list of 0xAARRGGBB numbers,
+//       row by row, for an icon compiled into the program: it shows without
+//       any image reader.
 //       A BMP has no alpha channel, so the drawing is laid onto its own
 //       backdrop: the colour of the element with id "backdrop" (its fill, or
 //       the first stop of the gradient it fills with).
@@ -115,6 +118,27 @@ int naturalSize(const QString &svgPath)
     return width > 0 ? width : 64;
 }
 
+int writePixelList(const QImage &image, const QString &svgPath, const QString &outPath)
+{
+    QByteArray text = QStringLiteral("// %1 x %2 pixels of %3, drawn by render_art.\n")
+                          .arg(image.width())
+                          .arg(image.height())
+                          .arg(QFileInfo(svgPath).fileName())
+                          .toUtf8();
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            text += QByteArray::number(row[x], 16).rightJustified(8, '0').prepend("0x") + ',';
+        text += '\n';
+    }
+    QFile file(outPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size()) {
+        fail(QStringLiteral("%1: cannot be written").arg(outPath));
+        return 1;
+    }
+    return 0;
+}
+
 int renderOne(const QString &sizeText, const QString &svgPath, const QString &outPath)
 {
     bool ok = false;
@@ -146,8 +170,10 @@ int renderOne(const QString &sizeText, const QString &svgPath, const QString &ou
         painter.end();
         // 24 bits a pixel: the classic BMP every reader takes.
         out = flat.convertToFormat(QImage::Format_RGB888);
+    } else if (suffix == QLatin1String("inc")) {
+        return writePixelList(image->convertToFormat(QImage::Format_ARGB32), svgPath, outPath);
     } else {
-        fail(QStringLiteral("%1: only .bmp and .png pictures are made").arg(outPath));
+        fail(QStringLiteral("%1: only .bmp, .png and .inc pictures are made").arg(outPath));
         return 1;
     }
     if (!out.save(outPath)) {
@@ -225,7 +251,7 @@ int main(int argc, char *argv[])
         return renderOne(args.at(0), args.at(1), args.at(2));
 
     std::fprintf(stderr,
-        "usage: render_art <size> <drawing.svg> <picture.bmp|picture.png>\n"
+        "usage: render_art <size> <drawing.svg> <picture.bmp|picture.png|pixels.inc>\n"
         "       render_art --sheet <sheet.png> <scale> <drawing.svg>...\n");
     return 2;
 }

@@ -8,18 +8,21 @@
 #   - resident memory (VmRSS) at ready, after the tray menu was opened once,
 #     with the pet window shown and after "閉じる".
 # A report, not a test: nothing here passes or fails.
-#   bench/cost.sh BUILD_DIR [--idle-seconds S] [--callgrind-only]
+#   bench/cost.sh BUILD_DIR [--idle-seconds S] [--callgrind-only] [--keep DIR]
+# --keep DIR leaves the callgrind profiles there, for callgrind_annotate.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:?usage: cost.sh BUILD_DIR [--idle-seconds S]}
 idle=10
 only_callgrind=0
+keep=
 shift
 while (($#)); do
     case $1 in
     --idle-seconds) idle=${2:?}; shift 2 ;;
     --callgrind-only) only_callgrind=1; shift ;;
-    *) echo "usage: cost.sh BUILD_DIR [--idle-seconds S] [--callgrind-only]" >&2; exit 2 ;;
+    --keep) keep=$(mkdir -p "${2:?}" && cd "$2" && pwd); shift 2 ;;
+    *) echo "usage: cost.sh BUILD_DIR [--idle-seconds S] [--callgrind-only] [--keep DIR]" >&2; exit 2 ;;
     esac
 done
 source "$root/tests/e2e/e2e_lib.sh"
@@ -75,13 +78,14 @@ callgrind_case()
     # Ready once the notes are drawn too: the process has used no CPU for a
     # second.
     e2e_expect_within 180 "petaro settles after start-up" cpu_still
-    callgrind_control -d "$E2E_PID" >/dev/null
+    callgrind_control -d "$E2E_PID" >/dev/null 2>&1
     local ready
     ready=$(ir_of "$out.1")
     # What ran while waiting is not counted in the exit.
-    callgrind_control -z "$E2E_PID" >/dev/null
+    callgrind_control -z "$E2E_PID" >/dev/null 2>&1
     e2e_stop_program "$E2E_PID" TERM 120
     printf '%-16s %-18s %s\n' "$2" "$(mega "$ready")" "$(mega "$(ir_of "$out")")"
+    if [[ -n $keep ]]; then cp "$out.1" "$keep/ready.$shown"; cp "$out" "$keep/exit.$shown"; fi
 }
 
 echo "petaro cost ($(grep -m1 CMAKE_BUILD_TYPE: "$build/CMakeCache.txt" | cut -d= -f2), $E2E_LANG)"

@@ -2,6 +2,8 @@
 // petaro_gui, the BMPs in the program folder, and the renderer's laying of a
 // BMP onto its backdrop.
 
+#include "platform/appicons.h"
+
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -54,6 +56,14 @@ struct Rendering
     }
 };
 
+// The icon's own pixmap of that size, or a null image when it has none.
+QImage iconImage(const QIcon &icon, int size)
+{
+    if (!icon.availableSizes().contains(QSize(size, size)))
+        return {};
+    return icon.pixmap(QSize(size, size)).toImage();
+}
+
 } // namespace
 
 class TestArt : public QObject
@@ -73,27 +83,34 @@ private slots:
 
 void TestArt::builtInPictures_data()
 {
-    QTest::addColumn<QString>("path");
+    QTest::addColumn<QImage>("image");
     QTest::addColumn<int>("size");
-    QTest::newRow("built-in monkey") << QStringLiteral(":/petaro/saru.png") << 64;
-    QTest::newRow("tray icon") << QStringLiteral(":/petaro/tray.png") << 32;
-    QTest::newRow("tray icon, high dpi") << QStringLiteral(":/petaro/tray@2x.png") << 64;
-    QTest::newRow("tray icon, small") << QStringLiteral(":/petaro/tray16.png") << 16;
-    QTest::newRow("editor icon") << QStringLiteral(":/petaro/editor.png") << 32;
-    QTest::newRow("editor icon, high dpi") << QStringLiteral(":/petaro/editor@2x.png") << 64;
+    QTest::addColumn<bool>("isIcon");
+    using petaro::petaroEditorIcon;
+    using petaro::petaroTrayIcon;
+    QTest::newRow("built-in monkey") << QImage(QStringLiteral(":/petaro/saru.png")) << 64 << false;
+    QTest::newRow("tray icon") << iconImage(petaroTrayIcon(), 32) << 32 << true;
+    QTest::newRow("tray icon, high dpi") << iconImage(petaroTrayIcon(), 64) << 64 << true;
+    QTest::newRow("tray icon, small") << iconImage(petaroTrayIcon(), 16) << 16 << true;
+    QTest::newRow("editor icon") << iconImage(petaroEditorIcon(), 32) << 32 << true;
+    QTest::newRow("editor icon, high dpi") << iconImage(petaroEditorIcon(), 64) << 64 << true;
 }
 
-// petaro_gui is a static library: its resources must still reach every
-// program that links it, with nothing to call first.
+// petaro_gui is a static library: its resources and compiled icons must
+// still reach every program that links it, with nothing to call first.
 void TestArt::builtInPictures()
 {
-    QFETCH(QString, path);
+    QFETCH(QImage, image);
     QFETCH(int, size);
-    const QImage image(path);
-    QVERIFY2(!image.isNull(), qPrintable(path));
+    QFETCH(bool, isIcon);
+    QVERIFY(!image.isNull());
     QCOMPARE(image.size(), QSize(size, size));
     if (size >= 32)
         QVERIFY(outlinePixels(image) > size);
+    // An icon is see-through around the face, so a tray shows its own
+    // background there.
+    if (isIcon)
+        QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
 }
 
 void TestArt::pictureFiles_data()
@@ -173,7 +190,7 @@ void TestArt::badDrawingsFailTheBuild_data()
     QTest::newRow("not a drawing") << QByteArray("not svg at all") << QStringLiteral("out.png")
                                    << QStringLiteral("not a drawing");
     QTest::newRow("unknown picture type")
-        << noBackdrop << QStringLiteral("out.gif") << QStringLiteral(".bmp and .png");
+        << noBackdrop << QStringLiteral("out.gif") << QStringLiteral(".bmp, .png and .inc");
 }
 
 // A drawing the renderer cannot turn into the picture asked for stops the

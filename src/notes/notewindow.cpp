@@ -182,7 +182,7 @@ void NoteWindow::applyFont(bool withEffects)
 {
     const FusenSlot &s = m_app.fusen().slot(m_slot);
     QFont f = m_label->font();
-    f.setFamily(installedFamily(visiblePart(s.FusenFontName)));
+    setFace(f, visiblePart(s.FusenFontName));
     if (s.FusenFontSize > 0)
         f.setPointSize(s.FusenFontSize);
     f.setBold(s.FusenFontBold != 0);

@@ -5,9 +5,8 @@
 namespace petaro {
 
 // The program's own icons: the tray icon, which is also the window icon of
-// the tray's windows, and the note editor's icon, both from the compiled-in
-// pictures. Where one is missing a simple drawn face stands in, so the
-// program always has an icon.
+// the tray's windows, and the note editor's icon, both from pixels compiled
+// into the program, so they need no file and no image reader.
 QIcon petaroTrayIcon();
 QIcon petaroEditorIcon();
 

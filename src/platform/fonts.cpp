@@ -2,6 +2,9 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <iterator>
+
 namespace petaro {
 namespace {
 
@@ -37,9 +40,23 @@ QString installedFamily(const QString &face)
     return *it;
 }
 
+void setFace(QFont &font, const QString &face)
+{
+    const QString family = installedFamily(face);
+    font.setFamily(family);
+    // The stand-ins have no ligatures or kerning pairs among the characters
+    // a record can hold, so their text is drawn the same without the
+    // shaper, and shaping is most of the work of laying out a note's text.
+    // Other fonts may have them, and keep them.
+    const bool standIn = std::any_of(std::begin(kStandIns), std::end(kStandIns),
+        [&](const StandIn &s) { return family == QString::fromUtf16(s.families[0]); });
+    font.setStyleStrategy(standIn ? QFont::PreferNoShaping : QFont::PreferDefault);
+}
+
 QFont faceFont(const QString &face, double points)
 {
     QFont font(installedFamily(face));
+    setFace(font, face);
     if (points > 0)
         font.setPointSizeF(points);
     return font;

@@ -15,6 +15,11 @@ namespace petaro {
 // Japanese font. The stored name never changes.
 QString installedFamily(const QString &face);
 
+// Gives `font` the installed family of that face, drawn without the text
+// shaper when the family is one of the stand-ins (the same pixels, for
+// less work).
+void setFace(QFont &font, const QString &face);
+
 // A font of that face, at `points` when above 0.
 QFont faceFont(const QString &face, double points = 0);
 

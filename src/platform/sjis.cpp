@@ -107,22 +107,30 @@ QByteArray encode(const QString &text)
 
 QString decode(const QByteArray &bytes)
 {
-    QString out;
-    out.reserve(bytes.size());
+    // Written in place: every start decodes each field of all 30 records
+    // (and again to compare before writing them back), so appending one
+    // character at a time shows in the start-up time.
     const qsizetype n = bytes.size();
+    QString out(n, Qt::Uninitialized);
+    QChar *dst = out.data();
+    const auto *src = reinterpret_cast<const uchar *>(bytes.constData());
+    qsizetype used = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        const auto b = uchar(bytes.at(i));
-        if (const int single = singleByteCharacter(b); single >= 0) {
-            out.append(QChar(char16_t(single)));
-        } else if (const char16_t pair = i + 1 < n ? doubleByteCharacter(b, uchar(bytes.at(i + 1))) : 0) {
-            out.append(QChar(pair));
+        const uchar b = src[i];
+        if (b < 0x80) {
+            dst[used++] = QChar(char16_t(b));
+        } else if (const int single = singleByteCharacter(b); single >= 0) {
+            dst[used++] = QChar(char16_t(single));
+        } else if (const char16_t pair = i + 1 < n ? doubleByteCharacter(b, src[i + 1]) : 0) {
+            dst[used++] = QChar(pair);
             ++i;
         } else {
             // An invalid or cut-off sequence: one replacement for its first
             // byte, and the next byte is read afresh.
-            out.append(QChar(kReplacement));
+            dst[used++] = QChar(kReplacement);
         }
     }
+    out.truncate(used);
     return out;
 }
 

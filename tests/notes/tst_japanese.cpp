@@ -1,4 +1,6 @@
+#include "platform/fonts.h"
 #include "platform/japanese.h"
+#include "platform/sjis.h"
 
 #include <QApplication>
 #include <QGlyphRun>
@@ -7,6 +9,9 @@
 #include <QTest>
 #include <QTextLayout>
 #include <QTimer>
+
+#include <algorithm>
+#include <tuple>
 
 using namespace petaro;
 
@@ -18,6 +23,8 @@ private slots:
     void initTestCase();
     void storedFaceNamesShowJapanese_data();
     void storedFaceNamesShowJapanese();
+    void standInsDrawTheSameWithoutTheShaper_data();
+    void standInsDrawTheSameWithoutTheShaper();
     void standardButtonsSpeakJapanese();
 };
 
@@ -61,6 +68,57 @@ void TestJapanese::storedFaceNamesShowJapanese()
     QCOMPARE(missing, 0);
     // The note keeps the face name it stored.
     QCOMPARE(font.family(), face);
+}
+
+void TestJapanese::standInsDrawTheSameWithoutTheShaper_data()
+{
+    storedFaceNamesShowJapanese_data();
+}
+
+// Notes in the stand-ins skip the shaper; that must not move or change a
+// glyph of any text a record can hold.
+void TestJapanese::standInsDrawTheSameWithoutTheShaper()
+{
+    QFETCH(QString, face);
+    // Every character a record can hold, and Latin pairs a font could kern.
+    QString text = QStringLiteral("AV To Wa fi ffl Yo. LT Te ");
+    for (int b = 0x20; b <= 0xDF; ++b) {
+        if (b < 0x7F || b >= 0xA1)
+            text += sjis::decode(QByteArray(1, char(b)));
+    }
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            const QString c = sjis::decode(QByteArray().append(char(lead)).append(char(trail)));
+            // The user-defined area has no glyphs in any font.
+            if (c.size() == 1 && c != QChar(0xFFFD) && c.at(0).category() != QChar::Other_PrivateUse)
+                text += c;
+        }
+    }
+
+    const QFont quick = faceFont(face, 9);
+    QVERIFY(quick.styleStrategy() & QFont::PreferNoShaping);
+    QFont shaped = quick;
+    shaped.setStyleStrategy(QFont::PreferDefault);
+    const auto glyphs = [&](const QFont &font) {
+        QTextLayout layout(text, font);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(1e7);
+        layout.endLayout();
+        // Each glyph by where it stands: the runs come in no set order.
+        QList<std::tuple<qreal, qreal, quint32>> placed;
+        for (const QGlyphRun &run : layout.glyphRuns()) {
+            const QList<quint32> indexes = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            for (qsizetype i = 0; i < indexes.size(); ++i)
+                placed.append({ positions[i].x(), positions[i].y(), indexes[i] });
+        }
+        std::sort(placed.begin(), placed.end());
+        return placed;
+    };
+    const auto drawn = glyphs(quick);
+    QVERIFY(drawn.size() > 7000);
+    QVERIFY(drawn == glyphs(shaped));
 }
 
 void TestJapanese::standardButtonsSpeakJapanese()
