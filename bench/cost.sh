@@ -40,6 +40,10 @@ fixture()
 }
 
 rss_kib() { awk '$1 == "VmRSS:" { print $2 }' "/proc/$E2E_PID/status"; }
+# The part of it that is the program's own (heap, stacks, images), not pages
+# of the libraries and fonts it has run or read, which the kernel can drop.
+anon_kib() { awk '$1 == "RssAnon:" || $1 == "RssShmem:" { n += $2 } END { print n }' "/proc/$E2E_PID/status"; }
+image_plugins() { grep -c '/imageformats/.*\.so' "/proc/$E2E_PID/maps" || true; }
 mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 
 # System calls a second of every thread of the program over S seconds.
@@ -112,12 +116,14 @@ calls_ready=$(syscalls_per_second "$idle")
 e2e_tray_menu Escape
 sleep 1
 rss_menu=$(rss_kib)
+anon_menu=$(anon_kib)
 # "ハロー", the menu's second item.
 e2e_tray_menu Down Down Return
 e2e_find_window 10 --pid "$E2E_PID" --name '^ハロー$'
 saru=$E2E_WIN
 read -r px py _ ph <<<"$(e2e_window_geometry "$saru")"
-sleep 2
+# Both idle pictures read once: from then on a tick reads no picture again.
+sleep 5
 rss_shown=$(rss_kib)
 calls_shown=$(syscalls_per_second "$idle")
 # "閉じる" at the bottom of the window.
@@ -125,6 +131,8 @@ e2e_click $((px + 120)) $((py + ph - 21))
 e2e_expect_within 10 "the pet window hides after 閉じる" e2e_window_closed "$saru"
 sleep 2
 rss_closed=$(rss_kib)
+anon_closed=$(anon_kib)
+plugins_closed=$(image_plugins)
 calls_closed=$(syscalls_per_second "$idle")
 e2e_stop_program "$E2E_PID" TERM 10
 
@@ -133,8 +141,9 @@ printf '%-30s %-12s %s\n' "ready" "$calls_ready" "$(mib "$rss_ready")"
 printf '%-30s %-12s %s\n' "tray menu opened once" "" "$(mib "$rss_menu")"
 printf '%-30s %-12s %s\n' "pet window shown" "$calls_shown" "$(mib "$rss_shown")"
 printf '%-30s %-12s %s\n' "after 閉じる" "$calls_closed" "$(mib "$rss_closed")"
-printf 'after 閉じる less before ハロー (menu opened): %+d KiB; less ready: %+d KiB\n' \
-    $((rss_closed - rss_menu)) $((rss_closed - rss_ready))
+printf 'after 閉じる less before ハロー (menu opened): %+d KiB (own memory %+d KiB); less ready: %+d KiB\n' \
+    $((rss_closed - rss_menu)) $((anon_closed - anon_menu)) $((rss_closed - rss_ready))
+echo "image plugins loaded after 閉じる: $plugins_closed"
 echo "targets: ready <= 33 M Ir (no notes), <= 105 M Ir (30 notes); exit <= 5 M Ir (no notes);"
 echo "         pet shown <= 3 syscalls/s, after 閉じる <= 0.3; RSS after 閉じる within 0.5 MiB"
 e2e_pass >/dev/null

@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "platform/appstyle.h"
 #include "platform/commandline.h"
 #include "platform/displayserver.h"
 #include "platform/japanese.h"
@@ -13,7 +14,9 @@ int main(int argc, char *argv[])
     if (const int code = petaro::handleCommandLine(argc, argv); code >= 0)
         return code;
     petaro::requestX11OnWayland(argc, argv);
+    petaro::preferImagesOverTheConnection();
     QApplication application(argc, argv);
+    petaro::installAppStyle(application);
     QApplication::setApplicationName(QStringLiteral("petaro"));
     QApplication::setOrganizationName(QStringLiteral("petaro"));
     QApplication::setQuitOnLastWindowClosed(false);

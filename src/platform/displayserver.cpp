@@ -30,4 +30,10 @@ void requestX11OnWayland(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", request);
 }
 
+void preferImagesOverTheConnection()
+{
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
 } // namespace petaro

@@ -15,4 +15,11 @@ QByteArray platformRequest(const QByteArray &sessionType, const QByteArray &wayl
 // Applies platformRequest to this process; call before QApplication exists.
 void requestX11OnWayland(int argc, char **argv);
 
+// The program's windows are small, and the pet's picture changes every two
+// seconds. With X shared memory, repainting a region the server may still
+// be reading waits for a round trip first; sent over the connection, a
+// repaint is a single write. Leaves a value the user set alone. Call before
+// QApplication exists.
+void preferImagesOverTheConnection();
+
 } // namespace petaro

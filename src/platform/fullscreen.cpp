@@ -2,11 +2,9 @@
 
 #include <QGuiApplication>
 
-#if defined(PETARO_HAVE_XCB) && QT_CONFIG(xcb)
-#define PETARO_READ_XCB 1
-#include <QtGui/qguiapplication_platform.h>
-#include <xcb/xcb.h>
+#include "platform/x11connection.h"
 
+#ifdef PETARO_READ_XCB
 #include <cstdlib>
 #endif
 
@@ -15,10 +13,9 @@ namespace petaro {
 #ifdef PETARO_READ_XCB
 namespace {
 
-xcb_atom_t atom(xcb_connection_t *conn, const char *name, int length)
+xcb_atom_t atom(xcb_connection_t *conn, xcb_intern_atom_cookie_t cookie)
 {
-    xcb_intern_atom_reply_t *reply
-        = xcb_intern_atom_reply(conn, xcb_intern_atom(conn, 1, quint16(length), name), nullptr);
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(conn, cookie, nullptr);
     const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
     return found;
@@ -47,17 +44,35 @@ QList<quint32> property32(xcb_connection_t *conn, xcb_window_t window, xcb_atom_
 bool activeWindowFullScreen()
 {
 #ifdef PETARO_READ_XCB
-    const auto *x11
-        = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t *conn = x11 ? x11->connection() : nullptr;
+    xcb_connection_t *conn = x11Connection();
     if (!conn)
         return false;
-    static const char activeName[] = "_NET_ACTIVE_WINDOW";
-    static const char stateName[] = "_NET_WM_STATE";
-    static const char fullName[] = "_NET_WM_STATE_FULLSCREEN";
-    const xcb_atom_t active = atom(conn, activeName, sizeof activeName - 1);
-    const xcb_atom_t state = atom(conn, stateName, sizeof stateName - 1);
-    const xcb_atom_t fullScreen = atom(conn, fullName, sizeof fullName - 1);
+    // An atom stays the same for the whole connection: asked once, not at
+    // every check. Until a window manager has made them they do not exist,
+    // and are asked again next time.
+    static xcb_connection_t *askedOn = nullptr;
+    static xcb_atom_t active = XCB_ATOM_NONE;
+    static xcb_atom_t state = XCB_ATOM_NONE;
+    static xcb_atom_t fullScreen = XCB_ATOM_NONE;
+    if (askedOn != conn) {
+        static const char activeName[] = "_NET_ACTIVE_WINDOW";
+        static const char stateName[] = "_NET_WM_STATE";
+        static const char fullName[] = "_NET_WM_STATE_FULLSCREEN";
+        // The three requests go out together, then the answers are read.
+        const auto ask = [conn](const char *name, int length) {
+            return xcb_intern_atom(conn, 1, quint16(length), name);
+        };
+        const xcb_intern_atom_cookie_t cookies[] = {
+            ask(activeName, sizeof activeName - 1),
+            ask(stateName, sizeof stateName - 1),
+            ask(fullName, sizeof fullName - 1),
+        };
+        active = atom(conn, cookies[0]);
+        state = atom(conn, cookies[1]);
+        fullScreen = atom(conn, cookies[2]);
+        if (active != XCB_ATOM_NONE && state != XCB_ATOM_NONE && fullScreen != XCB_ATOM_NONE)
+            askedOn = conn;
+    }
     if (active == XCB_ATOM_NONE || state == XCB_ATOM_NONE || fullScreen == XCB_ATOM_NONE)
         return false;
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(conn)).data;

@@ -7,11 +7,9 @@
 #include <QGuiApplication>
 #include <QStyleHints>
 
-#if defined(PETARO_HAVE_XCB) && QT_CONFIG(xcb)
-#define PETARO_READ_XCB 1
-#include <QtGui/qguiapplication_platform.h>
-#include <xcb/xcb.h>
+#include "platform/x11connection.h"
 
+#ifdef PETARO_READ_XCB
 #include <cstdlib>
 #include <cstring>
 #endif
@@ -36,9 +34,7 @@ quint8 xinputOpcode()
     if (opcode >= 0)
         return quint8(opcode);
     opcode = 0;
-    const auto *x11
-        = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (xcb_connection_t *conn = x11 ? x11->connection() : nullptr) {
+    if (xcb_connection_t *conn = x11Connection()) {
         static const char name[] = "XInputExtension";
         xcb_query_extension_reply_t *reply = xcb_query_extension_reply(
             conn, xcb_query_extension(conn, sizeof name - 1, name), nullptr);

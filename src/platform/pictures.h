@@ -1,11 +1,15 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QImage>
 #include <QPixmap>
 #include <QString>
 
-#include <filesystem>
+#include <memory>
+
+class QFileSystemWatcher;
+
 
 namespace petaro {
 
@@ -22,31 +26,40 @@ struct Picture
     bool fromFile = false;
 };
 
-// BMP pictures beside the program. Every call looks at the file afresh; one
-// whose size and modification time are those of the last read, and that has
-// not changed in the last seconds, is not decoded again. A missing or damaged file gives `builtIn`, a PNG resource.
-// Never fails.
+// BMP pictures beside the program. Every call looks at the file; one whose
+// size and modification time are those of the last read, and that has not
+// changed in the last seconds, is not decoded again. Where the system can
+// report changes to a file, a picture decoded once is taken as it is until a
+// change is reported, and the file is not looked at again. A missing or
+// damaged file gives `builtIn`, a PNG resource. Never fails.
 class PicturesBeside
 {
 public:
-    explicit PicturesBeside(QString programDir)
-        : m_programDir(std::move(programDir))
-    { }
+    explicit PicturesBeside(QString programDir);
+    ~PicturesBeside();
+    PicturesBeside(const PicturesBeside &) = delete;
+    PicturesBeside &operator=(const PicturesBeside &) = delete;
 
     Picture read(const QString &fileName, const QString &builtIn);
-    // Forgets every decoded picture.
-    void release() { m_read.clear(); }
+    // Forgets every decoded picture and stops watching the files.
+    void release();
 
 private:
     struct Read
     {
         qint64 size = -1;
-        std::filesystem::file_time_type modified;
+        qint64 modified = 0;
         QPixmap pixmap;
     };
 
+    // Starts watching the file; false where it cannot be watched.
+    bool watch(const QString &fileName);
+
     QString m_programDir;
     QHash<QString, Read> m_read;
+    // Files watched since before their last read, with no change reported.
+    QSet<QString> m_unchanged;
+    std::unique_ptr<QFileSystemWatcher> m_watcher;
 };
 
 } // namespace petaro

@@ -178,7 +178,7 @@ void TrayHost::timeSaruTimer()
     const QWidget *active = QApplication::activeWindow();
     const bool modalOpen = QApplication::activeModalWidget() != nullptr;
     if (SaruVisitDue(m_app.saru(), active ? active->objectName() : QString(), modalOpen,
-            m_fullScreen()))
+            m_fullScreen))
         SaruAppear();
 }
 

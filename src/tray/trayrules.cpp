@@ -22,14 +22,14 @@ bool holdsPetBack(const QString &activeWindowName)
         || activeWindowName == u"formJanken" || activeWindowName == u"formSaruproperty";
 }
 
-bool SaruVisitDue(
-    SaruState &state, const QString &activeWindowName, bool modalOpen, bool fullScreenActive)
+bool SaruVisitDue(SaruState &state, const QString &activeWindowName, bool modalOpen,
+    const std::function<bool()> &fullScreenActive)
 {
     if (state.SaruOn == -1)
         state.SaruTick = saturatingAdd16(state.SaruTick, 1);
-    if (modalOpen || fullScreenActive || holdsPetBack(activeWindowName))
+    if (modalOpen || holdsPetBack(activeWindowName) || state.SaruMinutes >= state.SaruTick)
         return false;
-    return state.SaruMinutes < state.SaruTick;
+    return !(fullScreenActive && fullScreenActive());
 }
 
 } // namespace petaro

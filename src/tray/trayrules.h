@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace petaro {
 
 struct SaruState;
@@ -23,8 +25,9 @@ bool holdsPetBack(const QString &activeWindowName);
 // (saturating, never wrapping), then tells whether the pet comes now. While
 // a modal window of ours is open the visit waits too: the pet window could
 // be neither answered nor closed behind it. So does it while another
-// program shows full-screen (a film, a slide show).
+// program shows full-screen (a film, a slide show); that is asked of the
+// window system only when nothing else holds the visit back.
 bool SaruVisitDue(SaruState &state, const QString &activeWindowName, bool modalOpen = false,
-    bool fullScreenActive = false);
+    const std::function<bool()> &fullScreenActive = {});
 
 } // namespace petaro

@@ -123,6 +123,8 @@ struct PetFixture
         QImage image(64, 64, QImage::Format_RGB32);
         image.fill(colour);
         QVERIFY(image.save(path(QStringLiteral("saru%1.bmp").arg(n)), "BMP"));
+        // As between two ticks: the change to the file has been reported.
+        QCoreApplication::processEvents();
     }
 };
 

@@ -251,6 +251,7 @@ void TestSaruWindow::picturesAreReadAfreshAndMissingOnesFallBack()
     QVERIFY(file.open(QIODevice::ReadWrite));
     QVERIFY(file.resize(20));
     file.close();
+    QCoreApplication::processEvents();
     w.timeSaruTick(); // 2
     w.timeSaruTick(); // 1, damaged
     QCOMPARE(w.pictSaru()->picture().toImage(), builtIn);
