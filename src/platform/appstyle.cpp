@@ -37,6 +37,8 @@ QIcon overflowArrows(bool horizontal, const QColor &colour)
 class AppStyle : public QProxyStyle
 {
 public:
+    using QProxyStyle::QProxyStyle;
+
     QIcon standardIcon(StandardPixmap which, const QStyleOption *option,
         const QWidget *widget) const override
     {
@@ -54,8 +56,10 @@ public:
 
 void installAppStyle(QApplication &)
 {
-    // The application takes the style over.
-    QApplication::setStyle(new AppStyle);
+    // Over the style Qt chose, the user's choice (-style, QT_STYLE_OVERRIDE)
+    // included; the application takes the new style over and drops the old.
+    const QString chosen = QApplication::style()->name();
+    QApplication::setStyle(chosen.isEmpty() ? new AppStyle : new AppStyle(chosen));
 }
 
 } // namespace petaro
