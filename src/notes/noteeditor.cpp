@@ -77,6 +77,10 @@ void takeSlot(NoteApp &app, int slot)
     cascade(app, slot);
     if (NoteWindow *note = app.FusenForms(slot))
         note->showNew();
+    // The first showing of a window stores its note; a slot peeled earlier
+    // has a window that showed before, so the note is stored here, as in use
+    // from now on whatever the editor's answer.
+    app.writeNote(slot);
 }
 
 } // namespace

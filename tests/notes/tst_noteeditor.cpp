@@ -2,6 +2,7 @@
 
 #include "notes/editorwindow.h"
 #include "notes/noteeditor.h"
+#include "notes/notemenu.h"
 #include "platform/twips.h"
 #include "tray/trayhost.h"
 
@@ -632,18 +633,29 @@ void TestNoteEditor::newFusenMenuSinki_data()
 {
     QTest::addColumn<int>("freeSlots");
     QTest::addColumn<bool>("enabledAfter");
-    QTest::newRow("two free: left alone") << 2 << true;
-    QTest::newRow("one free: disabled") << 1 << false;
+    QTest::addColumn<bool>("peeledFirst"); // the slot held a note, peeled this run
+    QTest::newRow("two free: left alone") << 2 << true << false;
+    QTest::newRow("one free: disabled") << 1 << false << false;
+    QTest::newRow("a peeled note's slot") << 1 << false << true;
 }
 
 void TestNoteEditor::newFusenMenuSinki()
 {
     QFETCH(int, freeSlots);
     QFETCH(bool, enabledAfter);
+    QFETCH(bool, peeledFirst);
     NoteFixture f;
-    for (int n = 1; n <= FusenStore::FusenMax - freeSlots; ++n)
+    const int taken = FusenStore::FusenMax - freeSlots + 1;
+    for (int n = 1; n < taken + (peeledFirst ? 1 : 0); ++n)
         f.records[size_t(n)] = noteInUse(QString::number(n), 15 * n, 15 * n);
     f.startWith();
+    if (peeledFirst) {
+        f.store().FusenIndex = taken;
+        f.app->setMenuChooser(
+            [](QMenu &menu) { return menu.findChild<QAction *>(QStringLiteral("Hagasu")); });
+        FusenPopupMenu(*f.app);
+        QCOMPARE(f.record(taken).FusenInUse, qint16(0));
+    }
     f.dialogs.scripted.yesNoAnswers = { false };
     int slotSeen = 0;
     withEditor(
@@ -652,7 +664,7 @@ void TestNoteEditor::newFusenMenuSinki()
             slotSeen = editor->slot();
             editor->close();
         });
-    QCOMPARE(slotSeen, FusenStore::FusenMax - freeSlots + 1);
+    QCOMPARE(slotSeen, taken);
     QCOMPARE(f.app->tray()->menuSinkiEnabled(), enabledAfter);
     // Answered No: the new note stays, in use and blank, in the file too,
     // so it is there at the next start.
