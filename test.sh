@@ -17,9 +17,9 @@ source ./run.sh
 
 PETARO_TEST_PACKAGES=(xvfb trayer xdotool x11-utils imagemagick poppler-utils xxd python3
                       dpkg-dev file desktop-file-utils appstream lintian
-    # StatusNotifierItem trays on a session bus (busctl is in systemd), and
-    # Japanese through an input method.
-    openbox lxqt-panel xfce4-panel dbus-daemon systemd
+    # StatusNotifierItem trays on a session bus (busctl is in systemd), with
+    # LXQt's notification server, and Japanese through an input method.
+    openbox lxqt-panel lxqt-notificationd xfce4-panel dbus-daemon systemd
     fcitx5 fcitx5-mozc fcitx5-frontend-qt6)
 budget=${PETARO_TEST_BUDGET:-600}
 failed=()

@@ -246,7 +246,8 @@ void App::tell(const QString &message)
 void App::notePeeled(int n, const FusenSlot &before, const QByteArray &record)
 {
     // Only the last peel can be undone, and only from its balloon.
-    if (!showBalloon(QStringLiteral("ペタロをはがしました。ここをクリックすると元に戻せます。"), 10000))
+    if (!showBalloon(QStringLiteral("ペタロをはがしました。ここをクリックすると元に戻せます。"), 10000,
+            QStringLiteral("元に戻す")))
         return;
     m_peeled = PeeledNote { n, before, record };
 }
@@ -266,10 +267,10 @@ void App::welcome()
     });
 }
 
-bool App::showBalloon(const QString &text, int msecs)
+bool App::showBalloon(const QString &text, int msecs, const QString &clickLabel)
 {
     m_peeled.reset();
-    return m_tray && m_tray->showMessage(text, msecs);
+    return m_tray && m_tray->showMessage(text, msecs, clickLabel);
 }
 
 bool App::undoPeel()

@@ -124,7 +124,7 @@ private:
     void welcome();
     // A balloon from the tray icon. It takes the place of any earlier one,
     // so a peel's undo is no longer offered once another balloon shows.
-    bool showBalloon(const QString &text, int msecs);
+    bool showBalloon(const QString &text, int msecs, const QString &clickLabel = {});
 
     AppOptions m_options;
     std::unique_ptr<Clock> m_ownClock;

@@ -15,6 +15,8 @@
 #include <functional>
 
 #ifdef PETARO_HAVE_DBUS
+#include "platform/notifications.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -304,16 +306,36 @@ void TrayIcon::showInTray()
             [this](QSystemTrayIcon::ActivationReason reason) {
                 activate(reason, m_clock.elapsed());
             });
-        connect(m_tray, &QSystemTrayIcon::messageClicked, this, &TrayIcon::messageClicked);
+        // On a StatusNotifierItem tray Qt reports an action chosen on any
+        // program's notification as a click on its message; balloons there
+        // go through DesktopNotifications instead.
+        if (!m_statusNotifier)
+            connect(m_tray, &QSystemTrayIcon::messageClicked, this, &TrayIcon::messageClicked);
     }
     m_tray->show();
     dropLauncher();
     emit enteredTray();
 }
 
-bool TrayIcon::showMessage(const QString &title, const QString &text, int msecs)
+bool TrayIcon::showMessage(
+    const QString &title, const QString &text, int msecs, const QString &clickLabel)
 {
-    if (!inTray() || !QSystemTrayIcon::supportsMessages())
+    if (!inTray())
+        return false;
+    if (m_statusNotifier) {
+#ifdef PETARO_HAVE_DBUS
+        auto *notifications = qobject_cast<DesktopNotifications *>(m_notifications);
+        if (!notifications) {
+            notifications = new DesktopNotifications(this);
+            connect(notifications, &DesktopNotifications::clicked, this, &TrayIcon::messageClicked);
+            m_notifications = notifications;
+        }
+        return notifications->show(title, text, msecs, clickLabel);
+#else
+        return false;
+#endif
+    }
+    if (!QSystemTrayIcon::supportsMessages())
         return false;
     m_tray->showMessage(title, text, QSystemTrayIcon::Information, msecs);
     return true;

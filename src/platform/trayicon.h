@@ -72,8 +72,11 @@ public:
     bool inTray() const;
     // A balloon message from the icon in the tray (a desktop notification on
     // StatusNotifierItem trays). False, with nothing shown, where the icon is
-    // not in a tray or the tray shows no messages.
-    bool showMessage(const QString &title, const QString &text, int msecs);
+    // not in a tray or the tray shows no messages. A click on it is reported
+    // by messageClicked(); a desktop notification offers it as `clickLabel`,
+    // and only with one.
+    bool showMessage(
+        const QString &title, const QString &text, int msecs, const QString &clickLabel = {});
     // The launcher window, while it exists.
     QWidget *launcher() const;
 
@@ -115,6 +118,8 @@ private:
     bool m_kindKnown = false;
     bool m_statusNotifier = false;
     std::function<QMenu *()> m_menu;
+    // Made at the first balloon on a StatusNotifierItem tray.
+    QObject *m_notifications = nullptr;
 };
 
 } // namespace petaro

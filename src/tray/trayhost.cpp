@@ -65,11 +65,11 @@ void TrayHost::removeIcon()
         m_icon->remove();
 }
 
-bool TrayHost::showMessage(const QString &text, int msecs)
+bool TrayHost::showMessage(const QString &text, int msecs, const QString &clickLabel)
 {
     if (m_showMessage)
         return m_showMessage(text, msecs);
-    return m_icon && m_icon->showMessage(QStringLiteral("ペタロ"), text, msecs);
+    return m_icon && m_icon->showMessage(QStringLiteral("ペタロ"), text, msecs, clickLabel);
 }
 
 void TrayHost::setMessageShower(std::function<bool(const QString &, int)> shower)

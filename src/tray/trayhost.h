@@ -54,8 +54,9 @@ public:
     // The about box while it is open.
     FormVirson *formVirson() const;
     TrayIcon *trayIcon() const { return m_icon.get(); }
-    // A balloon message from the icon; false where none can be shown.
-    bool showMessage(const QString &text, int msecs);
+    // A balloon message from the icon; false where none can be shown. A
+    // desktop notification offers its click as `clickLabel` (if any).
+    bool showMessage(const QString &text, int msecs, const QString &clickLabel = {});
     // What shows the balloon: the icon's, or a stand-in for tests.
     void setMessageShower(std::function<bool(const QString &text, int msecs)> shower);
 

@@ -65,6 +65,9 @@
 #                             Clicks the drawn icon (waits for it first).
 #   e2e_restart_sni_panel     Ends the panel, starts it again and waits for
 #                             the item to register and show as before.
+#   e2e_start_notifications   Starts lxqt-notificationd (the desktop's
+#                             notification server) and waits until it owns
+#                             org.freedesktop.Notifications on the bus.
 #   e2e_start_fcitx5 IM       Starts fcitx5 (on the session bus) with the
 #                             input methods keyboard-us and IM (e.g. mozc),
 #                             and waits until it answers on the bus.
@@ -474,6 +477,15 @@ _e2e_start_desktop()
     _e2e_desktop_run "$@" >"$E2E_TMP/$name.log" 2>&1 </dev/null &
     E2E_BG_PID=$!
     _e2e_track "$E2E_BG_PID"
+}
+
+e2e_start_notifications()
+{
+    _e2e_start_desktop notificationd lxqt-notificationd
+    _e2e_notifications_up() { e2e_bus status org.freedesktop.Notifications >/dev/null 2>&1; }
+    e2e_wait_for 20 _e2e_notifications_up ||
+        e2e_fail "lxqt-notificationd did not start: $(tail -n 5 "$E2E_TMP/notificationd.log")"
+    e2e_log "notification server running"
 }
 
 e2e_start_session_bus()

@@ -4,7 +4,9 @@
 # opens the main menu drawn by the panel and ハロー there shows the pet, a
 # double-click opens the editor on a new note whose text is stored, and the
 # menu's last item quits. On lxqt-panel the panel restarts before the
-# double-click: the icon comes back, with its menu.
+# double-click: the icon comes back, with its menu; and with the desktop's
+# notification server running, はがす on the note offers its undo as a
+# notification, and a click on that brings the note back.
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_more.sh"
 export E2E_DESKTOP=${2:?usage: $0 PROGRAM_DIR lxqt-panel|xfce4-panel}
@@ -99,6 +101,31 @@ e2e_click $((ex + 16)) $((ey + 10))
 e2e_expect_within 10 "the editor closes after the commit" e2e_window_closed "$editor"
 e2e_expect_within 10 "record 1 holds the typed text" note_written
 e2e_log "the note is stored"
+
+# ---- はがす, and its undo from the notification
+if [[ $E2E_DESKTOP == lxqt-panel ]]; then
+    # Started here, after the panel's restart: with the server running, a
+    # restarted lxqt-panel at times drew the icon somewhere else.
+    e2e_start_notifications
+    in_use() { [[ $(e2e_bytes "$notes" 1 554 2) == "$1" ]]; }
+    note_window() { xdotool search --onlyvisible --pid "$E2E_PID" 2>/dev/null | head -n 1; }
+    e2e_expect_within 10 "the note on the screen" note_window >/dev/null
+    read -r nx ny nw nh <<<"$(e2e_window_geometry "$(note_window)")"
+    # はがす is the first item of the note's menu.
+    e2e_click $((nx + nw / 2)) $((ny + nh / 2)) 3
+    menu_open() { (($(xdotool search --onlyvisible --pid "$E2E_PID" 2>/dev/null | wc -l) >= 2)); }
+    e2e_expect_within 10 "the note's menu" menu_open
+    e2e_key Down Return
+    e2e_expect_within 10 "record 1 free after はがす" in_use 0000
+    notification() { xdotool search --onlyvisible --class lxqt-notificationd 2>/dev/null | head -n 1; }
+    e2e_expect_within 10 "the notification offering the undo" notification >/dev/null
+    e2e_screenshot 3-notification >/dev/null
+    e2e_click_window "$(notification)"
+    e2e_expect_within 10 "record 1 in use again" in_use ffff
+    e2e_expect_within 10 "the note back on the screen" note_window >/dev/null
+    e2e_expect_within 10 "record 1 holds the typed text again" note_written
+    e2e_log "the peel is undone from its notification"
+fi
 
 # ---- quit from the menu's last item
 open_menu
