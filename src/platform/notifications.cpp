@@ -26,7 +26,11 @@ bool DesktopNotifications::show(
     const QString &title, const QString &text, int msecs, const QString &clickLabel)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(kService))
+    QDBusConnectionInterface *names = bus.isConnected() ? bus.interface() : nullptr;
+    // Many desktops start their server on demand, at the first notification.
+    if (!names
+        || (!names->isServiceRegistered(kService)
+            && !names->activatableServiceNames().value().contains(kService)))
         return false;
     if (!m_listening) {
         // Signals from the server only: another program cannot send them
