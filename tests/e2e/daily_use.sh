@@ -13,17 +13,7 @@ command -v xmessage >/dev/null || e2e_fail "xmessage is not installed (x11-utils
 
 notes=$E2E_PROG_DIR/Petaro.ini
 
-# Record 1's text as stored: code page 932, padded with spaces to 512 bytes.
-stored_text()
-{
-    local hex
-    hex=$(printf '%s' "$1" | iconv -f UTF-8 -t CP932 | xxd -p | tr -d '\n')
-    while ((${#hex} < 1024)); do
-        hex+=20
-    done
-    echo "$hex"
-}
-text_is() { [[ $(e2e_bytes "$notes" 1 0 512) == "$(stored_text "$1")" ]]; }
+text_is() { [[ $(e2e_bytes "$notes" 1 0 512) == "$(e2e_stored_text "$1")" ]]; }
 
 # ---- openbox manages the windows
 e2e_start_openbox
@@ -96,9 +86,7 @@ open_editor()
 # editor's client area.
 commit()
 {
-    read -r ex ey _ _ <<<"$(e2e_window_geometry "$editor")"
-    e2e_click $((ex + 16)) $((ey + 10))
-    e2e_expect_within 10 "the editor closes after the commit" e2e_window_closed "$editor"
+    e2e_commit_editor "$editor"
 }
 
 # ---- 1: typing at the end of the stored text

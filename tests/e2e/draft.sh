@@ -4,15 +4,13 @@
 # start opens the editor with the draft in its box; committing it writes the
 # note and drops the draft.
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_more.sh"
 e2e_init "${1-}"
 
 notes=$E2E_PROG_DIR/Petaro.ini
 draft=$E2E_PROG_DIR/Petaro.draft
 text="draft 123"
-expected_text=$(printf '%s' "$text" | xxd -p | tr -d '\n')
-while ((${#expected_text} < 1024)); do
-    expected_text+=20
-done
+expected_text=$(e2e_stored_text "$text")
 
 draft_kept() { [[ -f $draft ]] && grep -q "$text" "$draft"; }
 note_committed()

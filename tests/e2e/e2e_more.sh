@@ -32,6 +32,12 @@
 #                             (text) inside WIN, two pixels in from its edge.
 #   e2e_window_picture WIN    Prints a signature of WIN's pixels on the
 #                             screen; equal signatures, equal pictures.
+#   e2e_commit_editor WIN     Commits the editor WIN with its menu bar's
+#                             first item, "ペタロ", at the top left of its
+#                             client area, and waits until it closes.
+#   e2e_stored_text TEXT      Prints, in hex, the text field of a note record
+#                             holding TEXT: code page 932, padded with
+#                             spaces to 512 bytes (line breaks as given).
 
 e2e_pointer_to()
 {
@@ -153,3 +159,21 @@ e2e_dark_share()
 }
 
 e2e_window_picture() { _e2e_window_pixels "$1" 0 -format '%#' info:; }
+
+e2e_commit_editor()
+{
+    local ex ey
+    read -r ex ey _ _ <<<"$(e2e_window_geometry "$1")"
+    e2e_click $((ex + 16)) $((ey + 10))
+    e2e_expect_within 10 "the editor closes after the commit" e2e_window_closed "$1"
+}
+
+e2e_stored_text()
+{
+    local hex
+    hex=$(printf '%s' "$1" | iconv -f UTF-8 -t CP932 | xxd -p | tr -d '\n')
+    while ((${#hex} < 1024)); do
+        hex+=20
+    done
+    echo "$hex"
+}

@@ -11,10 +11,7 @@ e2e_init "${1-}"
 
 notes=$E2E_PROG_DIR/Petaro.ini
 # 日本語 converted, then です still in pre-edit at the commit.
-expected_text=$(printf '日本語です' | iconv -f UTF-8 -t CP932 | xxd -p | tr -d '\n')
-while ((${#expected_text} < 1024)); do
-    expected_text+=20
-done
+expected_text=$(e2e_stored_text 日本語です)
 note_written() { [[ $(e2e_bytes "$notes" 1 0 512) == "$expected_text" ]]; }
 im_on() { [[ $(e2e_fcitx5_state) == 2 ]]; }
 
@@ -38,9 +35,7 @@ e2e_type desu
 e2e_screenshot 2-pre-edit >/dev/null
 
 # ---- the menu bar's first item, "ペタロ", commits the note
-read -r ex ey _ _ <<<"$(e2e_window_geometry "$editor")"
-e2e_click $((ex + 16)) $((ey + 10))
-e2e_expect_within 10 "the editor closes after the commit" e2e_window_closed "$editor"
+e2e_commit_editor "$editor"
 if ! e2e_wait_for 10 note_written; then
     e2e_fail "record 1 holds $(e2e_bytes "$notes" 1 0 32 | xxd -r -p | iconv -f CP932 -t UTF-8), not 日本語です"
 fi

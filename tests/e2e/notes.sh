@@ -14,12 +14,8 @@ text=$'Hello, Petaro 123\nこんにちは、ペタロ'
 dx=200
 dy=100
 
-# The text as record 1 stores it: CR LF line breaks, code page 932, padded
-# with spaces to 512 bytes.
-expected_text=$(printf '%s' "${text//$'\n'/$'\r\n'}" | iconv -f UTF-8 -t CP932 | xxd -p | tr -d '\n')
-while ((${#expected_text} < 1024)); do
-    expected_text+=20
-done
+# The text as record 1 stores it, with CR LF line breaks.
+expected_text=$(e2e_stored_text "${text//$'\n'/$'\r\n'}")
 
 note_written()
 {
@@ -59,9 +55,7 @@ e2e_screenshot 1-editor >/dev/null
 
 # ---- commit with the menu bar's first item, "ペタロ", at the top left of
 # the editor's client area (no window manager: no frame around it)
-read -r ex ey _ _ <<<"$(e2e_window_geometry "$editor")"
-e2e_click $((ex + 16)) $((ey + 10))
-e2e_expect_within 10 "the editor closes after the commit" e2e_window_closed "$editor"
+e2e_commit_editor "$editor"
 e2e_expect_within 10 "record 1 in use with the typed text" note_written
 e2e_expect_within 10 "the note window alone on the screen" only_window >/dev/null
 note=$(only_window)

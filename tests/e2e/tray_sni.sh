@@ -15,10 +15,7 @@ e2e_init "${1-}"
 
 notes=$E2E_PROG_DIR/Petaro.ini
 text="SNI ${E2E_DESKTOP}"
-expected_text=$(printf '%s' "$text" | xxd -p | tr -d '\n')
-while ((${#expected_text} < 1024)); do
-    expected_text+=20
-done
+expected_text=$(e2e_stored_text "$text")
 note_written() { [[ $(e2e_bytes "$notes" 1 0 512) == "$expected_text" ]]; }
 
 # Viewable windows straight under the root: menus, and the frames openbox
@@ -94,11 +91,7 @@ e2e_log "the editor shows"
 e2e_focus "$editor"
 e2e_type "$text"
 e2e_screenshot 2-editor >/dev/null
-# The menu bar's first item, "ペタロ", commits; it sits at the top left of
-# the client area.
-read -r ex ey _ _ <<<"$(e2e_window_geometry "$editor")"
-e2e_click $((ex + 16)) $((ey + 10))
-e2e_expect_within 10 "the editor closes after the commit" e2e_window_closed "$editor"
+e2e_commit_editor "$editor"
 e2e_expect_within 10 "record 1 holds the typed text" note_written
 e2e_log "the note is stored"
 

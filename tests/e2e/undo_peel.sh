@@ -28,9 +28,7 @@ e2e_find_window 10 --pid "$E2E_PID" --name '^ペタロ$'
 editor=$E2E_WIN
 e2e_focus "$editor"
 e2e_type "undo me"
-read -r ex ey _ _ <<<"$(e2e_window_geometry "$editor")"
-e2e_click $((ex + 16)) $((ey + 10))
-e2e_expect_within 10 "the editor closes after the commit" e2e_window_closed "$editor"
+e2e_commit_editor "$editor"
 e2e_expect_within 10 "record 1 in use" in_use ffff
 e2e_expect_within 10 "the note on the screen" new_window "" >/dev/null
 note=$(new_window "")
