@@ -72,6 +72,9 @@
 #                             input methods keyboard-us and IM (e.g. mozc),
 #                             and waits until it answers on the bus.
 #   e2e_fcitx5_state          Prints fcitx5's state: 1 off, 2 on.
+#   e2e_fcitx5_focused PROG   True when an input context of PROG has the
+#                             focus in fcitx5 (keys before that never reach
+#                             the input method).
 #
 # The program
 #   e2e_start_program [NAME=VALUE...]
@@ -706,6 +709,13 @@ e2e_fcitx5_state()
     # Not started on demand by the bus: that would be a second fcitx5.
     e2e_bus --auto-start=no call org.fcitx.Fcitx5 /controller org.fcitx.Fcitx.Controller1 State |
         awk '{ print $2 }'
+}
+
+e2e_fcitx5_focused()
+{
+    local info
+    info=$(e2e_bus --auto-start=no call org.fcitx.Fcitx5 /controller org.fcitx.Fcitx.Controller1 DebugInfo) &&
+        [[ $info =~ program:$1\ [^\\]*focus:1 ]]
 }
 
 e2e_program_env()

@@ -21,7 +21,29 @@ e2e_wait_tray_icon 20
 e2e_tray_double_click
 e2e_find_window 10 --pid "$E2E_PID" --name '^ペタロ$'
 editor=$E2E_WIN
-e2e_focus "$editor"
+# Qt makes the input context over the bus after the window shows; a key
+# pressed before fcitx5 sees its focus goes to the editor as a plain key.
+# Now and then fcitx5 takes that focus away again at once (the context's
+# X focus group reaches it after the focus); a person clicks away and back.
+other_shown() { xdotool search --onlyvisible --classname '^xmessage$' >/dev/null 2>&1; }
+editor_has_the_input_method()
+{
+    local try other_win
+    for try in 1 2 3; do
+        e2e_focus "$editor"
+        e2e_wait_for 3 e2e_fcitx5_focused petaro && return 0
+        e2e_log "fcitx5 shows the editor's input context without the focus; focusing away and back"
+        if ! other_shown; then
+            xmessage -geometry +20+20 "another program" &
+            _e2e_track $!
+            e2e_expect_within 10 "another program's window" other_shown
+        fi
+        other_win=$(xdotool search --onlyvisible --classname '^xmessage$' | head -n 1)
+        e2e_focus "$other_win"
+    done
+    return 1
+}
+editor_has_the_input_method || e2e_fail "the editor's input context never had the focus in fcitx5"
 e2e_key ctrl+space
 e2e_expect_within 10 "the input method switches on" im_on
 
