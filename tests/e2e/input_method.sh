@@ -28,8 +28,8 @@ editor=$E2E_WIN
 other_shown() { xdotool search --onlyvisible --classname '^xmessage$' >/dev/null 2>&1; }
 editor_has_the_input_method()
 {
-    local try other_win
-    for try in 1 2 3; do
+    local other_win _
+    for _ in 1 2 3; do
         e2e_focus "$editor"
         e2e_wait_for 3 e2e_fcitx5_focused petaro && return 0
         e2e_log "fcitx5 shows the editor's input context without the focus; focusing away and back"
