@@ -9,7 +9,8 @@
 #     with the pet window shown and after "閉じる".
 # A report, not a test: nothing here passes or fails.
 #   bench/cost.sh BUILD_DIR [--idle-seconds S] [--callgrind-only] [--keep DIR]
-# --keep DIR leaves the callgrind profiles there, for callgrind_annotate.
+# --keep DIR leaves the callgrind profiles there, for callgrind_annotate, and
+# the memory maps before ハロー and after 閉じる (smaps.menu, smaps.closed).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:?usage: cost.sh BUILD_DIR [--idle-seconds S]}
@@ -117,6 +118,7 @@ e2e_tray_menu Escape
 sleep 1
 rss_menu=$(rss_kib)
 anon_menu=$(anon_kib)
+if [[ -n $keep ]]; then cp "/proc/$E2E_PID/smaps" "$keep/smaps.menu"; fi
 # "ハロー", the menu's second item.
 e2e_tray_menu Down Down Return
 e2e_find_window 10 --pid "$E2E_PID" --name '^ハロー$'
@@ -132,6 +134,7 @@ e2e_expect_within 10 "the pet window hides after 閉じる" e2e_window_closed "$
 sleep 2
 rss_closed=$(rss_kib)
 anon_closed=$(anon_kib)
+if [[ -n $keep ]]; then cp "/proc/$E2E_PID/smaps" "$keep/smaps.closed"; fi
 plugins_closed=$(image_plugins)
 calls_closed=$(syscalls_per_second "$idle")
 e2e_stop_program "$E2E_PID" TERM 10

@@ -88,7 +88,7 @@ void TestArt::builtInPictures_data()
     QTest::addColumn<bool>("isIcon");
     using petaro::petaroEditorIcon;
     using petaro::petaroTrayIcon;
-    QTest::newRow("built-in monkey") << QImage(QStringLiteral(":/petaro/saru.png")) << 64 << false;
+    QTest::newRow("built-in monkey") << petaro::petaroSaruPicture().toImage() << 64 << false;
     QTest::newRow("tray icon") << iconImage(petaroTrayIcon(), 32) << 32 << true;
     QTest::newRow("tray icon, high dpi") << iconImage(petaroTrayIcon(), 64) << 64 << true;
     QTest::newRow("tray icon, small") << iconImage(petaroTrayIcon(), 16) << 16 << true;

@@ -1,11 +1,10 @@
 #include "pet/sarupicture.h"
 
+#include "platform/appicons.h"
+
 #include <QPainter>
 
 namespace petaro {
-namespace {
-const QString kBuiltIn = QStringLiteral(":/petaro/saru.png");
-} // namespace
 
 SaruPictureBox::SaruPictureBox(const QString &programDir, QWidget *parent)
     : QFrame(parent)
@@ -19,12 +18,12 @@ SaruPictureBox::SaruPictureBox(const QString &programDir, QWidget *parent)
 
 QPixmap SaruPictureBox::builtIn()
 {
-    return QPixmap::fromImage(readImage(kBuiltIn, "png"));
+    return petaroSaruPicture();
 }
 
 void SaruPictureBox::load(int n)
 {
-    const Picture p = m_files.read(QStringLiteral("saru%1.bmp").arg(n), kBuiltIn);
+    const Picture p = m_files.read(QStringLiteral("saru%1.bmp").arg(n), petaroSaruPicture);
     m_picture = p.pixmap;
     // Shown before anything that follows, a blocking pause included.
     repaint();

@@ -24,6 +24,9 @@ constexpr QRgb kEditor32[] = {
 constexpr QRgb kEditor64[] = {
 #include "editor64.inc"
 };
+constexpr QRgb kSaru64[] = {
+#include "saru64.inc"
+};
 
 template<std::size_t N>
 QPixmap compiledPixmap(const QRgb (&pixels)[N])
@@ -53,6 +56,11 @@ QIcon petaroEditorIcon()
     icon.addPixmap(compiledPixmap(kEditor32));
     icon.addPixmap(compiledPixmap(kEditor64));
     return icon;
+}
+
+QPixmap petaroSaruPicture()
+{
+    return compiledPixmap(kSaru64);
 }
 
 } // namespace petaro

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QPixmap>
 
 namespace petaro {
 
@@ -9,5 +10,7 @@ namespace petaro {
 // into the program, so they need no file and no image reader.
 QIcon petaroTrayIcon();
 QIcon petaroEditorIcon();
+// The monkey shown where a picture file beside the program is missing.
+QPixmap petaroSaruPicture();
 
 } // namespace petaro

@@ -96,7 +96,7 @@ bool PicturesBeside::watch(const QString &fileName)
     return m_watcher->addPath(QDir(m_programDir).filePath(fileName));
 }
 
-Picture PicturesBeside::read(const QString &fileName, const QString &builtIn)
+Picture PicturesBeside::read(const QString &fileName, QPixmap (*builtIn)())
 {
     auto it = m_read.find(fileName);
     if (it != m_read.end() && m_unchanged.contains(fileName))
@@ -119,8 +119,7 @@ Picture PicturesBeside::read(const QString &fileName, const QString &builtIn)
         return { pixmap, true };
     }
     m_read.remove(fileName);
-    // A null pixmap when even the resource is absent: the box stays empty.
-    return { QPixmap::fromImage(readImage(builtIn, "png")), false };
+    return { builtIn(), false };
 }
 
 } // namespace petaro

@@ -31,7 +31,7 @@ struct Picture
 // changed in the last seconds, is not decoded again. Where the system can
 // report changes to a file, a picture decoded once is taken as it is until a
 // change is reported, and the file is not looked at again. A missing or
-// damaged file gives `builtIn`, a PNG resource. Never fails.
+// damaged file gives what `builtIn` makes. Never fails.
 class PicturesBeside
 {
 public:
@@ -40,7 +40,7 @@ public:
     PicturesBeside(const PicturesBeside &) = delete;
     PicturesBeside &operator=(const PicturesBeside &) = delete;
 
-    Picture read(const QString &fileName, const QString &builtIn);
+    Picture read(const QString &fileName, QPixmap (*builtIn)());
     // Forgets every decoded picture and stops watching the files.
     void release();
 
