@@ -1,14 +1,12 @@
 #include "platform/notifications.h"
+#include "privatebus.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -61,7 +59,6 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
-    void cleanupTestCase();
     void onlyOurNotificationsClickCounts_data();
     void onlyOurNotificationsClickCounts();
     void aMessageWithoutClickOffersNoAction();
@@ -73,45 +70,21 @@ private:
     // answer to it has been handled.
     void roundTrip();
 
-    QTemporaryDir m_dir;
-    QProcess m_daemon;
+    PrivateBus m_bus;
     std::unique_ptr<FakeServer> m_server;
     std::unique_ptr<DesktopNotifications> m_notes;
 };
 
 void TestNotifications::initTestCase()
 {
-    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-    if (daemon.isEmpty())
-        QSKIP("dbus-daemon is not installed");
-    QVERIFY(m_dir.isValid());
-    // A bus of the test's own, with no service files: nothing else answers.
-    const QString config = m_dir.filePath(QStringLiteral("bus.conf"));
-    QFile conf(config);
-    QVERIFY(conf.open(QIODevice::WriteOnly));
-    conf.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-               "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
-               "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-               "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
-    conf.close();
-    m_daemon.start(daemon, { QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                               QStringLiteral("--print-address=1") });
-    QVERIFY(m_daemon.waitForStarted());
-    QTRY_VERIFY(m_daemon.canReadLine());
-    const QByteArray address = m_daemon.readLine().trimmed();
-    QVERIFY(!address.isEmpty());
-    // Before the first use of the session bus, which reads it.
-    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    if (const QString why = m_bus.start(); !why.isEmpty())
+        QSKIP(qPrintable(why));
     QVERIFY(QDBusConnection::sessionBus().isConnected());
 }
 
 void TestNotifications::init()
 {
-    if (!m_daemon.processId())
-        QSKIP("no bus");
-    QDBusConnection server = QDBusConnection::connectToBus(
-        QString::fromLatin1(qgetenv("DBUS_SESSION_BUS_ADDRESS")), QStringLiteral("server"));
+    QDBusConnection server = QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("server"));
     QVERIFY(server.isConnected());
     m_server = std::make_unique<FakeServer>();
     QVERIFY(server.registerObject(kPath, m_server.get(),
@@ -128,12 +101,6 @@ void TestNotifications::cleanup()
     server.unregisterObject(kPath);
     m_server.reset();
     QDBusConnection::disconnectFromBus(QStringLiteral("server"));
-}
-
-void TestNotifications::cleanupTestCase()
-{
-    m_daemon.kill();
-    m_daemon.waitForFinished();
 }
 
 void TestNotifications::roundTrip()
@@ -188,8 +155,8 @@ void TestNotifications::onlyOurNotificationsClickCounts()
         emit m_server->ActionInvoked(acted, QStringLiteral("default"));
     } else if (then == QLatin1String("impostor")) {
         // The same signal, from a connection that does not own the name.
-        QDBusConnection other = QDBusConnection::connectToBus(
-            QString::fromLatin1(qgetenv("DBUS_SESSION_BUS_ADDRESS")), QStringLiteral("impostor"));
+        QDBusConnection other
+            = QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("impostor"));
         QVERIFY(other.send(QDBusMessage::createSignal(kPath, kService, QStringLiteral("ActionInvoked"))
             << ours << QStringLiteral("default")));
         QDBusConnection::disconnectFromBus(QStringLiteral("impostor"));
