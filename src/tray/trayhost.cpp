@@ -155,7 +155,12 @@ QMenu *TrayHost::menuMain()
         return m_menu.get();
     m_menu = std::make_unique<QMenu>(QStringLiteral("メニュー"));
     m_menu->setObjectName(QStringLiteral("menuMain"));
-    m_menu->setFont(withJapaneseStandIn(m_menu->font()));
+    // Every caption is Japanese, so every glyph comes from the stand-in,
+    // which draws the same without the shaper; the first menu then runs no
+    // shaping and reads none of the font's shaping tables.
+    QFont font = withJapaneseStandIn(m_menu->font());
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    m_menu->setFont(font);
     for (const MenuRow &row : kMenuMain) {
         const QString caption = QString::fromUtf16(row.caption);
         QAction *action = caption == u"-" ? m_menu->addSeparator() : m_menu->addAction(caption);

@@ -1,17 +1,15 @@
 #include "platform/fonts.h"
 #include "platform/japanese.h"
 #include "platform/sjis.h"
+#include "glyphs.h"
 
 #include <QApplication>
-#include <QGlyphRun>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTextLayout>
 #include <QTimer>
 
 #include <algorithm>
-#include <tuple>
 
 using namespace petaro;
 
@@ -99,26 +97,9 @@ void TestJapanese::standInsDrawTheSameWithoutTheShaper()
     QVERIFY(quick.styleStrategy() & QFont::PreferNoShaping);
     QFont shaped = quick;
     shaped.setStyleStrategy(QFont::PreferDefault);
-    const auto glyphs = [&](const QFont &font) {
-        QTextLayout layout(text, font);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        line.setLineWidth(1e7);
-        layout.endLayout();
-        // Each glyph by where it stands: the runs come in no set order.
-        QList<std::tuple<qreal, qreal, quint32>> placed;
-        for (const QGlyphRun &run : layout.glyphRuns()) {
-            const QList<quint32> indexes = run.glyphIndexes();
-            const QList<QPointF> positions = run.positions();
-            for (qsizetype i = 0; i < indexes.size(); ++i)
-                placed.append({ positions[i].x(), positions[i].y(), indexes[i] });
-        }
-        std::sort(placed.begin(), placed.end());
-        return placed;
-    };
-    const auto drawn = glyphs(quick);
+    const auto drawn = placedGlyphs(text, quick);
     QVERIFY(drawn.size() > 7000);
-    QVERIFY(drawn == glyphs(shaped));
+    QVERIFY(drawn == placedGlyphs(text, shaped));
 }
 
 void TestJapanese::standardButtonsSpeakJapanese()

@@ -1,4 +1,5 @@
 #include "trayfixture.h"
+#include "glyphs.h"
 
 #include "core/sarustore.h"
 #include "notes/notewindow.h"
@@ -322,6 +323,16 @@ void TestTrayHost::menuRows()
             QCOMPARE(actions[i]->text(), captions[i]);
     }
     QCOMPARE(f.tray().menuMain(), menu); // made once
+
+    // The captions skip the shaper: that must not move or change a glyph.
+    QVERIFY(menu->font().styleStrategy() & QFont::PreferNoShaping);
+    QFont shaped = menu->font();
+    shaped.setStyleStrategy(QFont::PreferDefault);
+    for (const QString &caption : captions) {
+        if (!caption.isEmpty())
+            QVERIFY2(placedGlyphs(caption, menu->font()) == placedGlyphs(caption, shaped),
+                qPrintable(caption));
+    }
 }
 
 void TestTrayHost::menuEnabledState_data()
