@@ -156,8 +156,8 @@ QMenu *TrayHost::menuMain()
     m_menu = std::make_unique<QMenu>(QStringLiteral("メニュー"));
     m_menu->setObjectName(QStringLiteral("menuMain"));
     // Every caption is Japanese, so every glyph comes from the stand-in,
-    // which draws the same without the shaper; the first menu then runs no
-    // shaping and reads none of the font's shaping tables.
+    // which draws the same without the shaper; opening the menu then runs
+    // no shaping.
     QFont font = withJapaneseStandIn(m_menu->font());
     font.setStyleStrategy(QFont::PreferNoShaping);
     m_menu->setFont(font);
