@@ -55,7 +55,7 @@ void setFace(QFont &font, const QString &face)
 
 QFont faceFont(const QString &face, double points)
 {
-    QFont font(installedFamily(face));
+    QFont font;
     setFace(font, face);
     if (points > 0)
         font.setPointSizeF(points);

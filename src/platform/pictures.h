@@ -1,15 +1,14 @@
 #pragma once
 
 #include <QHash>
-#include <QSet>
 #include <QImage>
 #include <QPixmap>
+#include <QSet>
 #include <QString>
 
 #include <memory>
 
 class QFileSystemWatcher;
-
 
 namespace petaro {
 
