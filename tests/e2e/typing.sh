@@ -9,16 +9,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_more.sh"
 e2e_init "${1-}"
 
-notes=$E2E_PROG_DIR/Petaro.ini
 draft=$E2E_PROG_DIR/Petaro.draft
 text="kept 456"
-expected_text=$(e2e_stored_text "$text")
 
 draft_kept() { [[ -f $draft ]] && grep -q "$text" "$draft"; }
-note_committed()
-{
-    [[ $(e2e_bytes "$notes" 1 554 2) == ffff && $(e2e_bytes "$notes" 1 0 512) == "$expected_text" ]]
-}
 
 # ---- pastes from an empty clipboard into a new note's editor
 e2e_start_program
@@ -43,16 +37,6 @@ e2e_check "the draft is still there" draft_kept
 e2e_assert_eq 600 "$(stat -c %a "$draft")" "mode of the draft"
 
 # ---- the next start opens the editor with the typing; commit it
-e2e_start_program
-e2e_wait_tray_icon 20
-e2e_find_window 10 --pid "$E2E_PID" --name '^ペタロ$'
-editor=$E2E_WIN
-e2e_screenshot restored_after_kill >/dev/null
-read -r ex ey _ _ <<<"$(e2e_window_geometry "$editor")"
-e2e_click_at $((ex + 16)) $((ey + 10))
-e2e_expect_within 10 "the typing committed to record 1" note_committed
-e2e_expect_within 10 "the draft dropped once committed" test ! -e "$draft"
-e2e_stop_program "$E2E_PID" TERM 10
-e2e_assert_eq 0 "$E2E_EXIT_CODE" "exit code after SIGTERM"
+e2e_resume_draft "$text" restored_after_kill
 
 e2e_pass
