@@ -104,13 +104,12 @@ DraftLoad loadDraft(const QString &folder, int slotCount)
         return {};
     if (isOwnRegularFile(path)) {
         QFile file(path);
-        if (file.open(QIODevice::ReadOnly) && file.size() <= LargestDraft) {
-            // Read no further than the cap, whatever the file grew to.
-            const QByteArray bytes = file.read(LargestDraft + 1);
-            if (bytes.size() <= LargestDraft) {
-                if (auto draft = parseDraft(bytes, slotCount))
-                    return { std::move(draft), {} };
-            }
+        // Read one byte past the cap at most, whatever size the file has.
+        const QByteArray bytes
+            = file.open(QIODevice::ReadOnly) ? file.read(LargestDraft + 1) : QByteArray();
+        if (file.isOpen() && bytes.size() <= LargestDraft) {
+            if (auto draft = parseDraft(bytes, slotCount))
+                return { std::move(draft), {} };
         }
     }
     return { std::nullopt, setAside(folder) };
