@@ -17,6 +17,7 @@
 #include <QFontDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 
 using namespace petaro;
@@ -109,9 +110,10 @@ void drop(QWidget *target, Clip kind)
     QApplication::sendEvent(target, &event);
 }
 
-enum class Way { CtrlV, ShiftInsert, EditMenu, Drop };
+enum class Way { CtrlV, ShiftInsert, EditMenu, ContextMenu, Drop };
 
-const QList<Way> AllWays = { Way::CtrlV, Way::ShiftInsert, Way::EditMenu, Way::Drop };
+const QList<Way> AllWays
+    = { Way::CtrlV, Way::ShiftInsert, Way::EditMenu, Way::ContextMenu, Way::Drop };
 
 const char *nameOf(Way way)
 {
@@ -122,6 +124,8 @@ const char *nameOf(Way way)
         return "Shift+Insert";
     case Way::EditMenu:
         return "the Edit menu";
+    case Way::ContextMenu:
+        return "the box's own menu";
     case Way::Drop:
         return "a drop";
     }
@@ -213,6 +217,13 @@ void TestPaste::editorBox()
             case Way::EditMenu:
                 action(editor, "menuPaste")->trigger();
                 break;
+            case Way::ContextMenu: {
+                const std::unique_ptr<QMenu> menu(text->createStandardContextMenu());
+                QAction *paste = menu->findChild<QAction *>(QStringLiteral("edit-paste"));
+                QVERIFY(paste);
+                paste->trigger(); // disabled, and so nothing, when there is no text
+                break;
+            }
             case Way::Drop:
                 drop(text->viewport(), clip);
                 break;
