@@ -211,7 +211,8 @@ void App::resumeDraft()
 {
     DraftLoad loaded = loadDraft(m_dataDir, FusenStore::FusenMax);
     if (!loaded.setAside.isEmpty()) {
-        tell(QStringLiteral("前回の書きかけ（Petaro.draft）を読めなかったので、次の名前で残しました。\n%1")
+        tell(QStringLiteral(
+            "前回の書きかけ（Petaro.draft）を読めなかったので、次の名前で残しました。\n%1")
                  .arg(QDir::toNativeSeparators(loaded.setAside)));
     }
     if (!loaded.draft)

@@ -44,8 +44,8 @@ std::optional<Draft> parseDraft(const QByteArray &bytes, int slotCount)
     const qsizetype end = bytes.indexOf('\n', kHeader.size());
     if (end < 0)
         return std::nullopt;
-    const int slot = parseSlot(QByteArrayView(bytes).sliced(kHeader.size(), end - kHeader.size()),
-        slotCount);
+    const int slot
+        = parseSlot(QByteArrayView(bytes).sliced(kHeader.size(), end - kHeader.size()), slotCount);
     if (slot == 0)
         return std::nullopt;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

@@ -111,11 +111,8 @@ EditorWindow::EditorWindow(NoteApp &app, int slot, QWidget *parent)
     move(twips::toPixels(twips::centred(DesignSize)));
 
     connect(m_text, &QPlainTextEdit::textChanged, this, &EditorWindow::updateRoom);
-    connect(m_text, &EditorBox::pasteCut, this, [this](int kept) {
-        tell(kept > 0 ? QStringLiteral("貼り付ける文章が長すぎるので、はじめの %1 文字だけを貼り付けました。")
-                            .arg(kept)
-                      : QStringLiteral("これ以上は貼り付けられません。"));
-    }, Qt::QueuedConnection);
+    // After the paste is done, not inside it.
+    connect(m_text, &EditorBox::pasteCut, this, &EditorWindow::tellPasteCut, Qt::QueuedConnection);
 
     m_draftTimer = new QTimer(this);
     m_draftTimer->setObjectName(QStringLiteral("draftTimer"));
@@ -239,6 +236,16 @@ void EditorWindow::restoreDraft(const QString &text)
     m_text->setPlainText(toBox(text));
     m_filling = false;
     updateRoom();
+}
+
+void EditorWindow::tellPasteCut(int kept)
+{
+    if (kept == 0) {
+        tell(QStringLiteral("これ以上は貼り付けられません。"));
+        return;
+    }
+    tell(QStringLiteral("貼り付ける文章が長すぎるので、はじめの %1 文字だけを貼り付けました。")
+             .arg(kept));
 }
 
 // A change waits for a pause in the typing before it is kept, so keys cost

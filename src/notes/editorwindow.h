@@ -55,6 +55,7 @@ private:
     void deleteSelection();
     void updateRoom();
     void tell(const QString &text);
+    void tellPasteCut(int kept);
     void scheduleDraft();
     void keepDraft();
 

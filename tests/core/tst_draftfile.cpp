@@ -45,7 +45,10 @@ private slots:
     void noDraftIsNothing();
 
 private:
-    QString draftPath() const { return QDir(m_dir->path()).filePath(QStringLiteral("Petaro.draft")); }
+    QString draftPath() const
+    {
+        return QDir(m_dir->path()).filePath(QStringLiteral("Petaro.draft"));
+    }
     void writeDraft(const QByteArray &bytes)
     {
         QFile f(draftPath());
@@ -54,8 +57,9 @@ private:
     }
     QStringList setAsideFiles() const
     {
-        return QDir(m_dir->path()).entryList({ QStringLiteral("Petaro.draft.damaged*") },
-            QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
+        return QDir(m_dir->path())
+            .entryList({ QStringLiteral("Petaro.draft.damaged*") },
+                QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -82,8 +86,7 @@ void TestDraftFile::onlyWhatTheEditorWritesIsTaken_data()
     QTest::newRow("an empty text") << draftOf("3", "") << 3 << QString();
     QTest::newRow("NULs are dropped")
         << draftOf("3", QByteArray("a\0b\0", 4)) << 3 << QStringLiteral("ab");
-    QTest::newRow("a text of only NULs")
-        << draftOf("3", QByteArray("\0\0", 2)) << 3 << QString();
+    QTest::newRow("a text of only NULs") << draftOf("3", QByteArray("\0\0", 2)) << 3 << QString();
 
     QTest::newRow("slot 0") << draftOf("0", "a") << 0 << QString();
     QTest::newRow("slot one past the last")
@@ -100,17 +103,17 @@ void TestDraftFile::onlyWhatTheEditorWritesIsTaken_data()
     QTest::newRow("no line end after the slot") << Header + "3" << 0 << QString();
     QTest::newRow("no header") << QByteArray("3\na") << 0 << QString();
     QTest::newRow("another header") << QByteArray("petaro-draft 2\n3\na") << 0 << QString();
-    QTest::newRow("header without its line end") << QByteArray("petaro-draft 13\na") << 0 << QString();
+    QTest::newRow("header without its line end")
+        << QByteArray("petaro-draft 13\na") << 0 << QString();
     QTest::newRow("an empty file") << QByteArray() << 0 << QString();
     QTest::newRow("not UTF-8") << draftOf("3", "ab\xff\xfe") << 0 << QString();
     QTest::newRow("Shift-JIS") << draftOf("3", "\x93\xfa\x96\x7b") << 0 << QString();
-    QTest::newRow("a cut UTF-8 character") << draftOf("3", kana.left(kana.size() - 1)) << 0
-                                           << QString();
+    QTest::newRow("a cut UTF-8 character")
+        << draftOf("3", kana.left(kana.size() - 1)) << 0 << QString();
 
     const QByteArray head = draftOf("3", "");
-    QTest::newRow("at the size cap")
-        << head + QByteArray(LargestDraft - head.size(), 'x') << 3
-        << QString(LargestDraft - head.size(), QLatin1Char('x'));
+    QTest::newRow("at the size cap") << head + QByteArray(LargestDraft - head.size(), 'x') << 3
+                                     << QString(LargestDraft - head.size(), QLatin1Char('x'));
     QTest::newRow("over the size cap")
         << head + QByteArray(LargestDraft - head.size() + 1, 'x') << 0 << QString();
 }
@@ -149,8 +152,7 @@ void TestDraftFile::savedDraftsReadBack_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("keptLength"); // -1: all of it
 
-    QTest::newRow("Japanese with line breaks")
-        << 1 << QStringLiteral("牛乳\r\nパン\r\n") << -1;
+    QTest::newRow("Japanese with line breaks") << 1 << QStringLiteral("牛乳\r\nパン\r\n") << -1;
     QTest::newRow("the last slot, empty") << int(FusenStore::FusenMax) << QString() << -1;
     // Far more than a note holds: cut to fit, between characters, and still
     // read back.

@@ -93,7 +93,8 @@ void TestEditorDraft::typingIsKeptAfterAPause()
     });
     QVERIFY(!QFileInfo::exists(draftPath(f)));
     QCOMPARE(f.record(3).FusenText,
-        fixedText(end == u"commit" ? QStringLiteral("買い物\r\nmilkabc") : Shopping, FusenTextWidth));
+        fixedText(
+            end == u"commit" ? QStringLiteral("買い物\r\nmilkabc") : Shopping, FusenTextWidth));
 }
 
 void TestEditorDraft::damagedDraftCostsNoNote_data()

@@ -61,26 +61,15 @@ QMimeData *clipData(Clip kind)
         data->setImageData(image);
         break;
     }
-    case Clip::HtmlOnly:
-        data->setHtml(QStringLiteral("<b>太字</b>"));
-        break;
+    case Clip::HtmlOnly: data->setHtml(QStringLiteral("<b>太字</b>")); break;
     case Clip::NotUtf8:
-        data->setData(QStringLiteral("text/plain"), QByteArray("a\xff\xfe" "b"));
+        data->setData(QStringLiteral("text/plain"), QByteArray("a\xff\xfez"));
         break;
-    case Clip::Nuls:
-        data->setText(QString::fromUtf16(u"a\0b\0", 4));
-        break;
-    case Clip::LineBreaks:
-        data->setText(QStringLiteral("a\r\nb\rc\nd"));
-        break;
-    case Clip::Japanese:
-        data->setText(QStringLiteral("日本語の文章"));
-        break;
-    case Clip::Huge:
-        data->setText(QString(1000000, QChar(u'あ')));
-        break;
-    default:
-        break;
+    case Clip::Nuls: data->setText(QString::fromUtf16(u"a\0b\0", 4)); break;
+    case Clip::LineBreaks: data->setText(QStringLiteral("a\r\nb\rc\nd")); break;
+    case Clip::Japanese: data->setText(QStringLiteral("日本語の文章")); break;
+    case Clip::Huge: data->setText(QString(1000000, QChar(u'あ'))); break;
+    default: break;
     }
     return data;
 }
@@ -118,16 +107,11 @@ const QList<Way> AllWays
 const char *nameOf(Way way)
 {
     switch (way) {
-    case Way::CtrlV:
-        return "Ctrl+V";
-    case Way::ShiftInsert:
-        return "Shift+Insert";
-    case Way::EditMenu:
-        return "the Edit menu";
-    case Way::ContextMenu:
-        return "the box's own menu";
-    case Way::Drop:
-        return "a drop";
+    case Way::CtrlV: return "Ctrl+V";
+    case Way::ShiftInsert: return "Shift+Insert";
+    case Way::EditMenu: return "the Edit menu";
+    case Way::ContextMenu: return "the box's own menu";
+    case Way::Drop: return "a drop";
     }
     return "";
 }
@@ -155,7 +139,7 @@ void addClipRows()
     QTest::newRow("owner gone") << Clip::OwnerGone << QString();
     QTest::newRow("an image only") << Clip::ImageOnly << QString();
     QTest::newRow("HTML only") << Clip::HtmlOnly << QString();
-    QTest::newRow("not UTF-8") << Clip::NotUtf8 << QStringLiteral("a\uFFFD\uFFFDb");
+    QTest::newRow("not UTF-8") << Clip::NotUtf8 << QStringLiteral("a\uFFFD\uFFFDz");
     QTest::newRow("NUL characters") << Clip::Nuls << QStringLiteral("ab");
     QTest::newRow("CR LF and CR") << Clip::LineBreaks << QStringLiteral("a\nb\nc\nd");
     QTest::newRow("Japanese") << Clip::Japanese << QStringLiteral("日本語の文章");
@@ -208,15 +192,9 @@ void TestPaste::editorBox()
             f.dialogs.scripted.asked.clear();
             setClipboard(clip);
             switch (way) {
-            case Way::CtrlV:
-                QTest::keyClick(text, Qt::Key_V, Qt::ControlModifier);
-                break;
-            case Way::ShiftInsert:
-                QTest::keyClick(text, Qt::Key_Insert, Qt::ShiftModifier);
-                break;
-            case Way::EditMenu:
-                action(editor, "menuPaste")->trigger();
-                break;
+            case Way::CtrlV: QTest::keyClick(text, Qt::Key_V, Qt::ControlModifier); break;
+            case Way::ShiftInsert: QTest::keyClick(text, Qt::Key_Insert, Qt::ShiftModifier); break;
+            case Way::EditMenu: action(editor, "menuPaste")->trigger(); break;
             case Way::ContextMenu: {
                 const std::unique_ptr<QMenu> menu(text->createStandardContextMenu());
                 QAction *paste = menu->findChild<QAction *>(QStringLiteral("edit-paste"));
@@ -224,9 +202,7 @@ void TestPaste::editorBox()
                 paste->trigger(); // disabled, and so nothing, when there is no text
                 break;
             }
-            case Way::Drop:
-                drop(text->viewport(), clip);
-                break;
+            case Way::Drop: drop(text->viewport(), clip); break;
             }
             QVERIFY2(openEditor(f) == editor, nameOf(way));
             if (inserted == u"cut") {
