@@ -5,6 +5,7 @@
 #include "notes/noteeditor.h"
 #include "notes/notewindow.h"
 #include "pet/pet.h"
+#include "platform/fixedtext.h"
 #include "platform/sound.h"
 #include "platform/trayicon.h"
 #include "platform/twips.h"
@@ -95,11 +96,7 @@ bool App::start(QString *error)
         return false;
     if (!m_core->fusen.FusenFileExisted)
         QTimer::singleShot(0, this, &App::welcome);
-    if (auto draft = loadDraft(m_dataDir, FusenStore::FusenMax)) {
-        QTimer::singleShot(0, this, [this, draft = *draft] {
-            FusenEditDraft(*this, draft.slot, draft.text);
-        });
-    }
+    resumeDraft();
     return true;
 }
 
@@ -205,6 +202,28 @@ void App::keepPetAtExit()
     const QString platform = QGuiApplication::platformName();
     if (!m_ownDialogs || (platform != u"offscreen" && platform != u"minimal"))
         m_dialogs->inform(nullptr, QStringLiteral("ペタロ"), text);
+}
+
+// Typing kept from the last run opens the editor again. A draft that could
+// not be read was moved aside: the notes are as stored, and the user is told
+// where it went.
+void App::resumeDraft()
+{
+    DraftLoad loaded = loadDraft(m_dataDir, FusenStore::FusenMax);
+    if (!loaded.setAside.isEmpty()) {
+        tell(QStringLiteral(
+            "前回の書きかけ（Petaro.draft）を読めなかったので、次の名前で残しました。\n%1")
+                 .arg(QDir::toNativeSeparators(loaded.setAside)));
+    }
+    if (!loaded.draft)
+        return;
+    const Draft draft = *loaded.draft;
+    // An empty draft of a free slot brings nothing back: no blank note.
+    if (m_core->fusen.slot(draft.slot).FusenInUse == 0 && !HasPrintableText(draft.text)) {
+        removeDraft(m_dataDir);
+        return;
+    }
+    QTimer::singleShot(0, this, [this, draft] { FusenEditDraft(*this, draft.slot, draft.text); });
 }
 
 void App::saveDraft()

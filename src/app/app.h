@@ -120,6 +120,7 @@ private:
     void tell(const QString &message);
     QString writeErrorText(const QString &file, const QString &reason) const;
     void keepPetAtExit();
+    void resumeDraft();
     // On a first start: how to begin, in a balloon from the tray icon.
     void welcome();
     // A balloon from the tray icon. It takes the place of any earlier one,

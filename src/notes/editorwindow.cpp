@@ -1,6 +1,8 @@
 #include "notes/editorwindow.h"
 
+#include "core/draftfile.h"
 #include "core/fusenstore.h"
+#include "notes/editorbox.h"
 #include "notes/noteapp.h"
 #include "notes/notewindow.h"
 #include "platform/appicons.h"
@@ -32,6 +34,10 @@ namespace {
 
 const QSize DesignSize(5025, 3195); // twips
 const QString Caption = QStringLiteral("ペタロ");
+// The typing is kept this long after the last change, and while the user
+// types on and on, at least this often.
+constexpr int DraftPauseMs = 1500;
+constexpr qint64 DraftLongestMs = 10000;
 
 // Line breaks are CR LF in the slot and LF in the box.
 QString toBox(QString text)
@@ -80,7 +86,7 @@ EditorWindow::EditorWindow(NoteApp &app, int slot, QWidget *parent)
     setWindowIcon(petaroEditorIcon());
     setModal(true);
 
-    m_text = new QPlainTextEdit(this);
+    m_text = new EditorBox(this);
     m_text->setObjectName(QStringLiteral("textMsg"));
     m_text->setFont(faceFont(QStringLiteral("ＭＳ ゴシック"), 9));
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -105,6 +111,16 @@ EditorWindow::EditorWindow(NoteApp &app, int slot, QWidget *parent)
     move(twips::toPixels(twips::centred(DesignSize)));
 
     connect(m_text, &QPlainTextEdit::textChanged, this, &EditorWindow::updateRoom);
+    // After the paste is done, not inside it.
+    connect(m_text, &EditorBox::pasteCut, this, &EditorWindow::tellPasteCut, Qt::QueuedConnection);
+
+    m_draftTimer = new QTimer(this);
+    m_draftTimer->setObjectName(QStringLiteral("draftTimer"));
+    m_draftTimer->setSingleShot(true);
+    m_draftTimer->setInterval(DraftPauseMs);
+    connect(m_draftTimer, &QTimer::timeout, this, &EditorWindow::keepDraft);
+    connect(m_text, &QPlainTextEdit::textChanged, this, &EditorWindow::scheduleDraft);
+    connect(this, &QDialog::finished, m_draftTimer, &QTimer::stop);
     reloadText();
     m_text->setFocus();
 }
@@ -215,8 +231,49 @@ bool EditorWindow::eventFilter(QObject *watched, QEvent *event)
 void EditorWindow::restoreDraft(const QString &text)
 {
     m_restored = true;
+    m_draftKept = true;
+    m_filling = true;
     m_text->setPlainText(toBox(text));
+    m_filling = false;
     updateRoom();
+}
+
+void EditorWindow::tellPasteCut(int kept)
+{
+    if (kept == 0) {
+        tell(QStringLiteral("これ以上は貼り付けられません。"));
+        return;
+    }
+    tell(QStringLiteral("貼り付ける文章が長すぎるので、はじめの %1 文字だけを貼り付けました。")
+             .arg(kept));
+}
+
+// A change waits for a pause in the typing before it is kept, so keys cost
+// no writes and an editor nobody types into costs nothing.
+void EditorWindow::scheduleDraft()
+{
+    if (m_filling)
+        return;
+    if (!m_draftTimer->isActive())
+        m_typingSince.start();
+    else if (m_typingSince.elapsed() >= DraftLongestMs)
+        return; // due now: typing on does not put it off again
+    m_draftTimer->start();
+}
+
+// The typing goes to the draft file, so that it comes back at the next start
+// however this run ends. Typing undone back to the stored text needs none.
+void EditorWindow::keepDraft()
+{
+    // A run being ended keeps its draft itself.
+    if (m_app.ending())
+        return;
+    if (hasEdits()) {
+        m_draftKept = saveDraft(m_app.dataDir(), { m_slot, draftText() }) || m_draftKept;
+    } else if (m_draftKept) {
+        removeDraft(m_app.dataDir());
+        m_draftKept = false;
+    }
 }
 
 // The box shows the text without the spaces that pad the field: the cursor
@@ -228,7 +285,9 @@ void EditorWindow::reloadText()
     if (m_restored)
         return;
     m_loaded = m_app.fusen().slot(m_slot).FusenText;
+    m_filling = true;
     m_text->setPlainText(toBox(visiblePart(m_loaded)));
+    m_filling = false;
     m_shown = m_text->toPlainText();
     updateRoom();
 }

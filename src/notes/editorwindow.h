@@ -1,14 +1,17 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 
 class QAction;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
+class QTimer;
 
 namespace petaro {
 
+class EditorBox;
 class NoteApp;
 
 // formEdit: the modal editor of one note's text. The box shows the stored
@@ -52,10 +55,13 @@ private:
     void deleteSelection();
     void updateRoom();
     void tell(const QString &text);
+    void tellPasteCut(int kept);
+    void scheduleDraft();
+    void keepDraft();
 
     NoteApp &m_app;
     int m_slot;
-    QPlainTextEdit *m_text = nullptr;
+    EditorBox *m_text = nullptr;
     QLabel *m_room = nullptr;
     QMenu *m_editMenu = nullptr;
     QAction *m_undo = nullptr;
@@ -68,6 +74,11 @@ private:
     bool m_ownDialogOpen = false; // one of our message boxes is up
     bool m_leftWindow = false; // the user went to another window
     bool m_restored = false; // the box holds a restored draft
+    // The typing goes to the draft file a moment after the user stops.
+    QTimer *m_draftTimer = nullptr;
+    QElapsedTimer m_typingSince; // since the first change not yet kept
+    bool m_filling = false; // the box is being filled, not typed into
+    bool m_draftKept = false; // the draft file holds this editor's typing
 };
 
 } // namespace petaro

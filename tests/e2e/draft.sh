@@ -10,13 +10,8 @@ e2e_init "${1-}"
 notes=$E2E_PROG_DIR/Petaro.ini
 draft=$E2E_PROG_DIR/Petaro.draft
 text="draft 123"
-expected_text=$(e2e_stored_text "$text")
 
 draft_kept() { [[ -f $draft ]] && grep -q "$text" "$draft"; }
-note_committed()
-{
-    [[ $(e2e_bytes "$notes" 1 554 2) == ffff && $(e2e_bytes "$notes" 1 0 512) == "$expected_text" ]]
-}
 
 # ---- type into a new note's editor, then SIGTERM before committing
 e2e_start_program
@@ -35,16 +30,6 @@ e2e_assert_eq "$(printf '20%.0s' {1..512})" "$(e2e_bytes "$notes" 1 0 512)" \
     "record 1, never committed, has no text"
 
 # ---- the next start opens the editor with the draft; commit it
-e2e_start_program
-e2e_wait_tray_icon 20
-e2e_find_window 10 --pid "$E2E_PID" --name '^ペタロ$'
-editor=$E2E_WIN
-e2e_screenshot restored >/dev/null
-read -r ex ey _ _ <<<"$(e2e_window_geometry "$editor")"
-e2e_click_at $((ex + 16)) $((ey + 10))
-e2e_expect_within 10 "the draft committed to record 1" note_committed
-e2e_expect_within 10 "the draft dropped once committed" test ! -e "$draft"
-e2e_stop_program "$E2E_PID" TERM 10
-e2e_assert_eq 0 "$E2E_EXIT_CODE" "exit code after SIGTERM"
+e2e_resume_draft "$text" restored
 
 e2e_pass

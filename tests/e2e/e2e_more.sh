@@ -35,6 +35,12 @@
 #   e2e_commit_editor WIN     Commits the editor WIN with its menu bar's
 #                             first item, "ペタロ", at the top left of its
 #                             client area, and waits until it closes.
+#   e2e_resume_draft TEXT SHOT
+#                             Starts the program on a kept draft of TEXT for
+#                             a new note in slot 1: the editor opens with it
+#                             (screenshot SHOT); commits it, waits until
+#                             record 1 holds TEXT, in use, and Petaro.draft
+#                             is gone, and ends the program with SIGTERM.
 #   e2e_stored_text TEXT      Prints, in hex, the text field of a note record
 #                             holding TEXT: code page 932, padded with
 #                             spaces to 512 bytes (line breaks as given).
@@ -166,6 +172,28 @@ e2e_commit_editor()
     read -r ex ey _ _ <<<"$(e2e_window_geometry "$1")"
     e2e_click $((ex + 16)) $((ey + 10))
     e2e_expect_within 10 "the editor closes after the commit" e2e_window_closed "$1"
+}
+
+_e2e_draft_committed()
+{
+    local notes=$E2E_PROG_DIR/Petaro.ini
+    [[ $(e2e_bytes "$notes" 1 554 2) == ffff && $(e2e_bytes "$notes" 1 0 512) == "$1" ]]
+}
+
+e2e_resume_draft()
+{
+    local ex ey expected
+    expected=$(e2e_stored_text "$1")
+    e2e_start_program
+    e2e_wait_tray_icon 20
+    e2e_find_window 10 --pid "$E2E_PID" --name '^ペタロ$'
+    e2e_screenshot "$2" >/dev/null
+    read -r ex ey _ _ <<<"$(e2e_window_geometry "$E2E_WIN")"
+    e2e_click_at $((ex + 16)) $((ey + 10))
+    e2e_expect_within 10 "the draft committed to record 1" _e2e_draft_committed "$expected"
+    e2e_expect_within 10 "the draft dropped once committed" test ! -e "$E2E_PROG_DIR/Petaro.draft"
+    e2e_stop_program "$E2E_PID" TERM 10
+    e2e_assert_eq 0 "$E2E_EXIT_CODE" "exit code after SIGTERM"
 }
 
 e2e_stored_text()

@@ -1,3 +1,4 @@
+#include "editorhelpers.h"
 #include "notefixture.h"
 
 #include "notes/editorwindow.h"
@@ -24,48 +25,6 @@ using namespace petaro;
 namespace {
 
 const QString Shopping = QStringLiteral("買い物\r\nmilk");
-
-EditorWindow *openEditor(NoteFixture &f)
-{
-    return qobject_cast<EditorWindow *>(f.app->editor());
-}
-
-QPlainTextEdit *box(QWidget *editor)
-{
-    return editor->findChild<QPlainTextEdit *>(QStringLiteral("textMsg"));
-}
-
-QAction *action(QWidget *editor, const char *name)
-{
-    return editor->findChild<QAction *>(QLatin1String(name));
-}
-
-// Runs `body` on the editor once the modal loop that `open` starts is
-// running; whatever is still open afterwards is closed without a question.
-void withEditor(NoteFixture &f, const std::function<void()> &open,
-    const std::function<void(EditorWindow *)> &body)
-{
-    bool ran = false;
-    QTimer::singleShot(0, [&] {
-        EditorWindow *editor = openEditor(f);
-        if (!editor)
-            return;
-        ran = true;
-        body(editor);
-        if (openEditor(f) == editor && editor->isVisible())
-            editor->done(QDialog::Rejected);
-    });
-    open();
-    QVERIFY(ran);
-    QVERIFY(!f.app->editor());
-}
-
-// The editor on note `slot`, as a double-click opens it.
-void editNote(NoteFixture &f, int slot, const std::function<void(EditorWindow *)> &body)
-{
-    withEditor(
-        f, [&] { FusenEdit(*f.app, slot); }, body);
-}
 
 void sendFocus(QWidget *w, QEvent::Type type, Qt::FocusReason reason)
 {

@@ -1,0 +1,167 @@
+// Typing reaches the draft file a moment after the user stops, so that it
+// comes back however the run ends; a draft that cannot be read is moved
+// aside and told about, and costs no note.
+
+#include "editorhelpers.h"
+#include "notefixture.h"
+
+#include "core/draftfile.h"
+
+#include <QFileInfo>
+
+using namespace petaro;
+
+namespace {
+
+const QString Shopping = QStringLiteral("買い物\r\nmilk");
+const QByteArray Header = QByteArrayLiteral("petaro-draft 1\n");
+
+QString draftPath(const NoteFixture &f)
+{
+    return QDir(f.dir.path()).filePath(QStringLiteral("Petaro.draft"));
+}
+
+QTimer *draftTimer(QWidget *editor)
+{
+    return editor->findChild<QTimer *>(QStringLiteral("draftTimer"));
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestEditorDraft : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void typingIsKeptAfterAPause_data();
+    void typingIsKeptAfterAPause();
+    void damagedDraftCostsNoNote_data();
+    void damagedDraftCostsNoNote();
+};
+
+void TestEditorDraft::typingIsKeptAfterAPause_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::newRow("committed") << QStringLiteral("commit");
+    QTest::newRow("いいえ at the close") << QStringLiteral("no");
+    QTest::newRow("undone back to the stored text") << QStringLiteral("undo");
+}
+
+void TestEditorDraft::typingIsKeptAfterAPause()
+{
+    QFETCH(QString, end);
+    NoteFixture f;
+    f.startWithNote(3, Shopping);
+    f.dialogs.scripted.yesNoAnswers = { false };
+    editNote(f, 3, [&](EditorWindow *editor) {
+        QPlainTextEdit *text = box(editor);
+        QTimer *timer = draftTimer(editor);
+        QVERIFY(timer);
+        // Nobody has typed: nothing waits to be written.
+        QVERIFY(!timer->isActive());
+        text->moveCursor(QTextCursor::End);
+        QTest::keyClicks(text, QStringLiteral("abc"));
+        // Not on every key: the typing waits for a pause.
+        QVERIFY(!QFileInfo::exists(draftPath(f)));
+        QVERIFY(timer->isActive());
+        QTRY_VERIFY(QFileInfo::exists(draftPath(f)));
+        QVERIFY(!timer->isActive());
+        const DraftLoad kept = loadDraft(f.dir.path(), FusenStore::FusenMax);
+        QVERIFY(kept.draft);
+        QCOMPARE(kept.draft->slot, 3);
+        QCOMPARE(kept.draft->text, QStringLiteral("買い物\r\nmilkabc"));
+        QCOMPARE(QFileInfo(draftPath(f)).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+        // The note itself is not touched until the user commits.
+        QCOMPARE(f.record(3).FusenText, fixedText(Shopping, FusenTextWidth));
+
+        if (end == u"commit") {
+            action(editor, "menuFusen")->trigger();
+        } else if (end == u"no") {
+            QVERIFY(editor->close());
+        } else {
+            while (text->document()->isUndoAvailable())
+                text->undo();
+            QCOMPARE(editor->draftText(), fixedText(Shopping, FusenTextWidth));
+            QTRY_VERIFY(!QFileInfo::exists(draftPath(f)));
+        }
+    });
+    QVERIFY(!QFileInfo::exists(draftPath(f)));
+    QCOMPARE(f.record(3).FusenText,
+        fixedText(
+            end == u"commit" ? QStringLiteral("買い物\r\nmilkabc") : Shopping, FusenTextWidth));
+}
+
+void TestEditorDraft::damagedDraftCostsNoNote_data()
+{
+    QTest::addColumn<QByteArray>("draft");
+    QTest::addColumn<bool>("told");
+    const QByteArray slotPastTheLast = QByteArray::number(FusenStore::FusenMax + 1);
+    QTest::newRow("slot 0") << Header + "0\nx" << true;
+    QTest::newRow("slot past the last") << Header + slotPastTheLast + "\nx" << true;
+    QTest::newRow("a signed slot") << Header + "+3\nx" << true;
+    QTest::newRow("a spaced slot") << Header + " 3\nx" << true;
+    QTest::newRow("a leading zero") << Header + "03\nx" << true;
+    QTest::newRow("no header") << QByteArray("3\nx") << true;
+    QTest::newRow("not UTF-8") << Header + "3\n\xff" << true;
+    QTest::newRow("over the size cap") << Header + "3\n" + QByteArray(LargestDraft, 'x') << true;
+    // Nothing to bring back: no blank note appears, and nothing to tell.
+    QTest::newRow("an empty text for a free slot") << Header + "5\n" << false;
+}
+
+void TestEditorDraft::damagedDraftCostsNoNote()
+{
+    QFETCH(QByteArray, draft);
+    QFETCH(bool, told);
+    NoteFixture f;
+    f.records.at(2) = noteInUse(QStringLiteral("二枚目"));
+    f.records.at(3) = noteInUse(Shopping, 3000, 2000);
+    f.writeFile();
+    {
+        QFile file(draftPath(f));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(draft);
+    }
+    const QByteArray notes = fileBytes(f.notePath());
+
+    f.start();
+    QVERIFY(f.app);
+    if (told)
+        QTRY_COMPARE(f.dialogs.scripted.asked.size(), 2);
+    QCoreApplication::processEvents();
+    QVERIFY(!f.app->editor());
+    QCOMPARE(fileBytes(f.notePath()), notes);
+    for (int n = 1; n <= FusenStore::FusenMax; ++n)
+        QCOMPARE(f.window(n)->isVisible(), n == 2 || n == 3);
+    QCOMPARE(f.slot(3).FusenText, fixedText(Shopping, FusenTextWidth));
+    QVERIFY(!QFileInfo::exists(draftPath(f)));
+
+    const QStringList aside = QDir(f.dir.path()).entryList({ QStringLiteral("Petaro.draft.*") });
+    if (!told) {
+        QVERIFY(f.dialogs.scripted.asked.isEmpty());
+        QVERIFY(aside.isEmpty());
+        return;
+    }
+    QCOMPARE(aside.size(), 1);
+    const QString where = QDir(f.dir.path()).filePath(aside.first());
+    QCOMPARE(fileBytes(where), draft);
+    QCOMPARE(f.dialogs.scripted.asked.at(0), QStringLiteral("ペタロ"));
+    QVERIFY(f.dialogs.scripted.asked.at(1).contains(QStringLiteral("読めなかった")));
+    QVERIFY(f.dialogs.scripted.asked.at(1).contains(QDir::toNativeSeparators(where)));
+
+    // Told once: the next start finds nothing.
+    f.app.reset();
+    f.dialogs.scripted.asked.clear();
+    f.start();
+    QCoreApplication::processEvents();
+    QVERIFY(f.dialogs.scripted.asked.isEmpty());
+    QVERIFY(!f.app->editor());
+}
+
+QTEST_MAIN(TestEditorDraft)
+#include "tst_editordraft.moc"
