@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 
 namespace petaro {
@@ -9,6 +10,8 @@ namespace petaro {
 // the tray's windows, and the note editor's icon, both from pixels compiled
 // into the program, so they need no file and no image reader.
 QIcon petaroTrayIcon();
+// The tray icon's largest picture, 64 pixels square, without a display.
+QImage petaroTrayImage();
 QIcon petaroEditorIcon();
 // The monkey shown where a picture file beside the program is missing.
 QPixmap petaroSaruPicture();
