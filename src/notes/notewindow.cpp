@@ -5,6 +5,7 @@
 #include "platform/colors.h"
 #include "platform/fixedtext.h"
 #include "platform/fonts.h"
+#include "platform/inputfocus.h"
 #include "platform/twips.h"
 
 #include <QGuiApplication>
@@ -243,6 +244,9 @@ void NoteWindow::resizeEvent(QResizeEvent *event)
 
 void NoteWindow::showEvent(QShowEvent *event)
 {
+    // Before the window maps: a note has no entry in the task bar.
+    if (!event->spontaneous())
+        keepOffTaskbar(this);
     QWidget::showEvent(event);
     if (!event->spontaneous() && !m_shownBefore) {
         m_shownBefore = true;
