@@ -2,6 +2,7 @@
 
 #include "core/fusenstore.h"
 #include "notes/noteapp.h"
+#include "platform/appicons.h"
 #include "platform/colors.h"
 #include "platform/fixedtext.h"
 #include "platform/fonts.h"
@@ -89,6 +90,9 @@ NoteWindow::NoteWindow(NoteApp &app, int slot)
     // Notes that appear at start-up do not take the focus from the desktop;
     // showAndActivate activates on purpose.
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // Notes are in no task bar or switcher: the program's icon at its
+    // smallest is enough.
+    setWindowIcon(petaroSmallIcon());
     setFont(faceFont(QStringLiteral("ＭＳ ゴシック"), 9));
     setMouseTracking(true);
 

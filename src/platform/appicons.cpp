@@ -56,6 +56,12 @@ QIcon petaroTrayIcon()
     return icon;
 }
 
+QIcon petaroSmallIcon()
+{
+    static const QIcon icon(compiledPixmap(kTray16));
+    return icon;
+}
+
 QImage petaroTrayImage()
 {
     return compiledImage(kTray64).copy();
