@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "platform/appicons.h"
 #include "platform/appstyle.h"
 #include "platform/commandline.h"
 #include "platform/displayserver.h"
@@ -14,11 +15,19 @@ int main(int argc, char *argv[])
     if (const int code = petaro::handleCommandLine(argc, argv); code >= 0)
         return code;
     petaro::requestX11OnWayland(argc, argv);
+    petaro::followSessionInputMethod();
     petaro::preferImagesOverTheConnection();
     QApplication application(argc, argv);
     petaro::installAppStyle(application);
-    QApplication::setApplicationName(QStringLiteral("petaro"));
+    // The name task bars, trays and notifications show; the data folder
+    // keeps its own fixed name. X names the program's windows "petaro"
+    // (after the command) for its desktop entry.
+    QApplication::setApplicationName(QStringLiteral("ペタロ"));
     QApplication::setOrganizationName(QStringLiteral("petaro"));
+    // Every window carries the program's icon and belongs to its desktop
+    // entry, so task bars and switchers show it as ペタロ.
+    QApplication::setDesktopFileName(QStringLiteral("petaro"));
+    QApplication::setWindowIcon(petaro::petaroTrayIcon());
     QApplication::setQuitOnLastWindowClosed(false);
     petaro::installJapanese(application);
 

@@ -10,15 +10,35 @@
 #include "platform/fixedtext.h"
 #include "platform/twips.h"
 
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+
 namespace petaro {
 namespace {
 
 // The editor, made afresh for every opening and gone when it closes. A
 // commit shows the note again, which brings its new text to the desktop.
-void openEditor(NoteApp &app, int slot, const QString *draft = nullptr)
+// The screen the editor opens on: the one that holds the note being edited,
+// or for a new note the one the user is at (the pointer, over the icon).
+const QScreen *editorScreen(const NoteWindow *note, bool fresh)
+{
+    if (!fresh && note && note->isVisible()) {
+        if (const QScreen *s = QGuiApplication::screenAt(note->frameGeometry().center()))
+            return s;
+        return note->screen();
+    }
+    if (const QScreen *s = QGuiApplication::screenAt(QCursor::pos()))
+        return s;
+    return QGuiApplication::primaryScreen();
+}
+
+void openEditor(NoteApp &app, int slot, const QString *draft = nullptr, bool fresh = false)
 {
     const QPointer<NoteWindow> note = app.FusenForms(slot);
     Guarded<EditorWindow> editor(app, slot, note);
+    if (const QScreen *screen = editorScreen(note, fresh))
+        editor->move(twips::centredOn(screen->geometry(), twips::toTwips(editor->size())));
     if (draft)
         editor->restoreDraft(*draft);
     app.setEditor(editor.get());
@@ -109,7 +129,7 @@ void NewFusen(NoteApp &app)
     }
 
     takeSlot(app, first);
-    openEditor(app, first);
+    openEditor(app, first, nullptr, true);
 }
 
 void FusenEdit(NoteApp &app, int slot)

@@ -2,9 +2,11 @@
 
 #include "core/fusenstore.h"
 #include "notes/noteapp.h"
+#include "platform/appicons.h"
 #include "platform/colors.h"
 #include "platform/fixedtext.h"
 #include "platform/fonts.h"
+#include "platform/inputfocus.h"
 #include "platform/twips.h"
 
 #include <QGuiApplication>
@@ -88,6 +90,9 @@ NoteWindow::NoteWindow(NoteApp &app, int slot)
     // Notes that appear at start-up do not take the focus from the desktop;
     // showAndActivate activates on purpose.
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // Notes are in no task bar or switcher: the program's icon at its
+    // smallest is enough.
+    setWindowIcon(petaroSmallIcon());
     setFont(faceFont(QStringLiteral("ＭＳ ゴシック"), 9));
     setMouseTracking(true);
 
@@ -243,6 +248,9 @@ void NoteWindow::resizeEvent(QResizeEvent *event)
 
 void NoteWindow::showEvent(QShowEvent *event)
 {
+    // Before the window maps: a note has no entry in the task bar.
+    if (!event->spontaneous())
+        keepOffTaskbar(this);
     QWidget::showEvent(event);
     if (!event->spontaneous() && !m_shownBefore) {
         m_shownBefore = true;

@@ -178,8 +178,17 @@ void FormSaru::Load()
     m_lastTick = m_app.clock().now();
 }
 
-void FormSaru::appear()
+void FormSaru::appear(bool summoned)
 {
+    // Above the user's windows until the user turns to it; a visit leaves
+    // the keyboard where it is, while the user's own call gets it.
+    keepAbove(this, true);
+    if (summoned) {
+        setAttribute(Qt::WA_ShowWithoutActivating, false);
+        forceToFront(this);
+        setAttribute(Qt::WA_ShowWithoutActivating, true);
+        return;
+    }
     show();
     raise();
 }
@@ -239,6 +248,15 @@ void FormSaru::showEvent(QShowEvent *event)
     m_lastTick = m_lastTick.addMSecs(since - since % kTickMs);
     m_ticksShown = 0;
     m_timer->start(int(kTickMs - since % kTickMs));
+}
+
+void FormSaru::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Once the user turns to the pet it stacks like any window, so the
+    // windows it opens come over it.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        keepAbove(this, false);
 }
 
 void FormSaru::hideEvent(QHideEvent *event)

@@ -36,7 +36,8 @@ public:
     // pet that is dead already.
     void Load();
     // Shows the window without activating it.
-    void appear();
+    // Shows the window; `summoned` when the user called the pet.
+    void appear(bool summoned = false);
 
     void setMenuEnabled(SaruMenu item, bool enabled);
     void setMessage(const QString &caption);
@@ -58,6 +59,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void buildMenus(QMenuBar *bar);

@@ -46,9 +46,9 @@ FormOption *Pet::optionsWindow() const
     return m_options;
 }
 
-void Pet::showSaruWindow()
+void Pet::showSaruWindow(bool summoned)
 {
-    saruWindow().appear();
+    saruWindow().appear(summoned);
 }
 
 void Pet::showOptions()

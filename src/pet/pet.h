@@ -27,9 +27,10 @@ public:
 
     // The random loss of an appearance.
     void SaruRandomChange();
-    // Shows formSaru modeless, without taking the keyboard focus from
-    // another program; creates it on first use.
-    void showSaruWindow();
+    // Shows formSaru modeless, above the user's windows, creating it on
+    // first use. A visit leaves the keyboard focus with another program;
+    // when `summoned` (the user called the pet) the window takes it.
+    void showSaruWindow(bool summoned = false);
     // Shows formOption modeless, or brings the open one forward.
     void showOptions();
     // Shows formSaruproperty modal, creating it if needed; it is destroyed

@@ -28,15 +28,21 @@ constexpr QRgb kSaru64[] = {
 #include "saru64.inc"
 };
 
+// The list as an image that only reads it.
 template<std::size_t N>
-QPixmap compiledPixmap(const QRgb (&pixels)[N])
+QImage compiledImage(const QRgb (&pixels)[N])
 {
     constexpr int side = N == 16 * 16 ? 16 : N == 32 * 32 ? 32 : 64;
     static_assert(std::size_t(side) * side == N, "an icon is 16, 32 or 64 pixels square");
-    // QImage only reads the list here; fromImage copies it.
-    const QImage image(reinterpret_cast<const uchar *>(pixels), side, side,
-        side * int(sizeof(QRgb)), QImage::Format_ARGB32);
-    return QPixmap::fromImage(image);
+    return QImage(reinterpret_cast<const uchar *>(pixels), side, side, side * int(sizeof(QRgb)),
+        QImage::Format_ARGB32);
+}
+
+template<std::size_t N>
+QPixmap compiledPixmap(const QRgb (&pixels)[N])
+{
+    // fromImage copies the list.
+    return QPixmap::fromImage(compiledImage(pixels));
 }
 
 } // namespace
@@ -48,6 +54,17 @@ QIcon petaroTrayIcon()
     icon.addPixmap(compiledPixmap(kTray32));
     icon.addPixmap(compiledPixmap(kTray64));
     return icon;
+}
+
+QIcon petaroSmallIcon()
+{
+    static const QIcon icon(compiledPixmap(kTray16));
+    return icon;
+}
+
+QImage petaroTrayImage()
+{
+    return compiledImage(kTray64).copy();
 }
 
 QIcon petaroEditorIcon()

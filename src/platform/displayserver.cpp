@@ -30,6 +30,45 @@ void requestX11OnWayland(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", request);
 }
 
+namespace {
+
+QByteArray qtInputModule(QByteArray method)
+{
+    method = method.trimmed().toLower();
+    if (method == "ibus")
+        return method;
+    if (method == "fcitx" || method == "fcitx5")
+        return QByteArrayLiteral("fcitx");
+    return {};
+}
+
+} // namespace
+
+QByteArray inputMethodRequest(
+    const QByteArray &chosenModule, const QByteArray &xModifiers, const QByteArray &gtkModule)
+{
+    if (!chosenModule.trimmed().isEmpty())
+        return {};
+    // The X one first: the program talks to the session as an X client.
+    const QByteArray key = QByteArrayLiteral("@im=");
+    if (const qsizetype at = xModifiers.indexOf(key); at >= 0) {
+        QByteArray name = xModifiers.mid(at + key.size());
+        if (const qsizetype end = name.indexOf('@'); end >= 0)
+            name.truncate(end);
+        if (QByteArray module = qtInputModule(name); !module.isEmpty())
+            return module;
+    }
+    return qtInputModule(gtkModule);
+}
+
+void followSessionInputMethod()
+{
+    const QByteArray module = inputMethodRequest(
+        qgetenv("QT_IM_MODULE"), qgetenv("XMODIFIERS"), qgetenv("GTK_IM_MODULE"));
+    if (!module.isEmpty())
+        qputenv("QT_IM_MODULE", module);
+}
+
 void preferImagesOverTheConnection()
 {
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))

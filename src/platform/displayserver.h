@@ -15,6 +15,18 @@ QByteArray platformRequest(const QByteArray &sessionType, const QByteArray &wayl
 // Applies platformRequest to this process; call before QApplication exists.
 void requestX11OnWayland(int argc, char **argv);
 
+// Where the session names its input method only for X and GTK programs
+// (XMODIFIERS=@im=ibus, GTK_IM_MODULE=ibus, as GNOME may for XWayland),
+// Qt loads none and typing stays romaji. Returns the Qt module for the
+// method the session names ("ibus" or "fcitx"), or nothing where the user
+// chose one (QT_IM_MODULE) or the session names none Qt knows.
+QByteArray inputMethodRequest(
+    const QByteArray &chosenModule, const QByteArray &xModifiers, const QByteArray &gtkModule);
+
+// Applies inputMethodRequest to this process; call before QApplication
+// exists.
+void followSessionInputMethod();
+
 // The program's windows are small, and the pet's picture changes every two
 // seconds. With X shared memory, repainting a region the server may still
 // be reading waits for a round trip first; sent over the connection, a

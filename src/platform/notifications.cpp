@@ -1,10 +1,14 @@
 #include "platform/notifications.h"
 
+#include "platform/appicons.h"
+
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QImage>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -15,6 +19,20 @@ const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 // The action a server runs when the notification itself is clicked.
 const QString kDefaultAction = QStringLiteral("default");
+
+// The icon as the notification protocol carries a picture: width, height,
+// bytes a row, alpha, bits a sample, samples a pixel, then the bytes.
+QDBusArgument iconImage()
+{
+    const QImage image = petaroTrayImage().convertToFormat(QImage::Format_RGBA8888);
+    QDBusArgument argument;
+    argument.beginStructure();
+    argument << image.width() << image.height() << int(image.bytesPerLine()) << true << 8 << 4
+             << QByteArray(reinterpret_cast<const char *>(image.constBits()),
+                    image.sizeInBytes());
+    argument.endStructure();
+    return argument;
+}
 
 } // namespace
 
@@ -46,6 +64,10 @@ bool DesktopNotifications::show(
         actions << kDefaultAction << clickLabel;
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("petaro"));
+    // The program's icon goes with the message itself: an icon named
+    // "petaro" exists only where the program was installed with its theme
+    // icons.
+    hints.insert(QStringLiteral("image-data"), QVariant::fromValue(iconImage()));
     QDBusMessage notify
         = QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("Notify"));
     notify << QStringLiteral("ペタロ") << m_shown << QStringLiteral("petaro") << title << text

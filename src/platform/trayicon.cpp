@@ -1,10 +1,12 @@
 #include "platform/trayicon.h"
 
+#include "platform/inputfocus.h"
 #include "platform/modalclicks.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -20,6 +22,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusReply>
 #include <QDBusVariant>
 #endif
 
@@ -55,6 +58,27 @@ bool statusNotifierHost()
     return false;
 #endif
 }
+
+} // namespace
+
+bool statusNotifierHostSendsDoubleClicks()
+{
+#ifdef PETARO_HAVE_DBUS
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnectionInterface *names = bus.isConnected() ? bus.interface() : nullptr;
+    if (!names)
+        return false;
+    const QDBusReply<QString> watcher
+        = names->serviceOwner(QStringLiteral("org.kde.StatusNotifierWatcher"));
+    const QDBusReply<QString> shell = names->serviceOwner(QStringLiteral("org.gnome.Shell"));
+    return watcher.isValid() && shell.isValid() && !watcher.value().isEmpty()
+        && watcher.value() == shell.value();
+#else
+    return false;
+#endif
+}
+
+namespace {
 
 // Qt picks the kind of tray once a run, when it first looks for one: a
 // StatusNotifierItem host if one is registered then, else an X tray. The
@@ -228,6 +252,8 @@ int TrayActivations::message(QSystemTrayIcon::ActivationReason reason, qint64 ms
         m_triggerPending = false;
         return traymsg::RightDown;
     case QSystemTrayIcon::Trigger:
+        if (m_statusNotifier && m_hostDoubleClicks)
+            return traymsg::LeftDoubleClick;
         if (m_statusNotifier) {
             const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
             if (m_triggerPending && ms - m_triggerMs <= interval) {
@@ -254,7 +280,8 @@ bool TrayIcon::trayAvailable()
     if (!m_kindKnown) {
         m_kindKnown = true;
         m_statusNotifier = statusNotifierChosen();
-        m_activations = TrayActivations(m_statusNotifier);
+        m_activations
+            = TrayActivations(m_statusNotifier, m_statusNotifier && statusNotifierHostSendsDoubleClicks());
     }
     // Qt's own look at a StatusNotifierItem tray opens a new bus connection
     // each time; the watcher answers the same question on the one there is.
@@ -284,24 +311,31 @@ void TrayIcon::post(int number)
     // From the event loop, not inside the icon's own mouse handler: the
     // menu's loop and the exit command may then hide or drop the icon.
     QMetaObject::invokeMethod(
-        this, [this, number] { emit message(number); }, Qt::QueuedConnection);
+        this,
+        [this, number] {
+            emit message(number);
+            giveBackActivationToken();
+        },
+        Qt::QueuedConnection);
 }
 
 void TrayIcon::showInTray()
 {
     if (!m_tray) {
-        // A StatusNotifierItem host names the item by its Title, which Qt
-        // takes from the application name; the data folder, which also
-        // follows that name, was chosen at start-up, before the icon.
-        if (m_statusNotifier)
-            QCoreApplication::setApplicationName(m_tip);
         m_tray = new QSystemTrayIcon(m_icon, this);
         m_tray->setToolTip(m_tip);
         // Such a host draws the menu itself, from the one the icon carries.
         // An X tray would pop that menu up at once on a right press, before
         // its owner had set its items, so there the owner shows it.
-        if (m_statusNotifier && m_menu)
-            m_tray->setContextMenu(m_menu());
+        if (m_statusNotifier && m_menu) {
+            QMenu *menu = m_menu();
+            m_tray->setContextMenu(menu);
+            // After the chosen item has run.
+            connect(menu, &QMenu::aboutToHide, this, giveBackActivationToken, Qt::QueuedConnection);
+        }
+        // Such a host hands over an activation token with a click.
+        if (m_statusNotifier)
+            watchActivationTokens();
         connect(m_tray, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 activate(reason, m_clock.elapsed());

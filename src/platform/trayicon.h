@@ -32,22 +32,34 @@ constexpr int MiddleDown = 519;
 } // namespace traymsg
 
 // What a tray's activations are in message numbers. An X tray (XEmbed)
-// reports presses, and a double-click as such. A StatusNotifierItem host
-// reports one activation per click and never a double-click: there two
-// activations within the platform's double-click interval are one.
+// reports presses, and a double-click as such. Most StatusNotifierItem
+// hosts report one activation per click and never a double-click: there two
+// activations within the platform's double-click interval are one. GNOME
+// Shell's host tells the double-click apart itself (a single click opens
+// the menu) and activates the item once per double-click.
 class TrayActivations
 {
 public:
-    explicit TrayActivations(bool statusNotifier = false) : m_statusNotifier(statusNotifier) { }
+    explicit TrayActivations(bool statusNotifier = false, bool hostDoubleClicks = false)
+        : m_statusNotifier(statusNotifier)
+        , m_hostDoubleClicks(hostDoubleClicks)
+    { }
 
     // The message for an activation at `ms` on a steady clock.
     int message(QSystemTrayIcon::ActivationReason reason, qint64 ms);
 
 private:
     bool m_statusNotifier;
+    bool m_hostDoubleClicks;
     bool m_triggerPending = false;
     qint64 m_triggerMs = 0;
 };
+
+// Whether the StatusNotifierItem host is GNOME Shell's: the watcher then
+// lives in the shell's own process, so its bus connection is the one that
+// owns the shell's name. That host activates the item only for a
+// double-click.
+bool statusNotifierHostSendsDoubleClicks();
 
 // The program's icon in the notification area. Where the desktop has no
 // tray (or none yet, early at login), it waits for one, and after a while

@@ -99,6 +99,14 @@ QPoint centred(const QSize &windowTwips)
         centredStart(screen.height(), windowTwips.height()) };
 }
 
+QPoint centredOn(const QRect &screenPixels, const QSize &windowTwips)
+{
+    const QSize screen = toTwips(screenPixels.size());
+    return screenPixels.topLeft()
+        + toPixels(QPoint(centredStart(screen.width(), windowTwips.width()),
+            centredStart(screen.height(), windowTwips.height())));
+}
+
 void setDpiOverride(double dpi)
 {
     g_dpiOverride = dpi;

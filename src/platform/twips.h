@@ -31,6 +31,9 @@ QRect toPixels(const QRect &tw);
 // each difference made whole with halves to even, then halved with the
 // remainder dropped.
 QPoint centred(const QSize &windowTwips);
+// The same rule on the screen whose geometry (in pixels) is given: the
+// place, in pixels, that centres the window there.
+QPoint centredOn(const QRect &screenPixels, const QSize &windowTwips);
 
 // Pins the resolution (dots per inch) for tests; 0 goes back to the screen.
 void setDpiOverride(double dpi);

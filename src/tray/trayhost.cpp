@@ -89,12 +89,12 @@ bool TrayHost::menuSinkiEnabled() const
     return m_sinkiEnabled;
 }
 
-void TrayHost::SaruAppear()
+void TrayHost::SaruAppear(bool summoned)
 {
     m_app.pet().SaruRandomChange();
     if (m_app.saru().SaruVoice == -1)
         m_app.beep();
-    m_app.pet().showSaruWindow();
+    m_app.pet().showSaruWindow(summoned);
     m_app.saru().SaruTick = 0;
     emit saruAppeared();
 }
@@ -209,7 +209,7 @@ void TrayHost::menuSinki_Click()
 
 void TrayHost::menuOsaru_Click()
 {
-    SaruAppear();
+    SaruAppear(true);
 }
 
 void TrayHost::menuOption_Click()

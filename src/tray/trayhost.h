@@ -36,7 +36,8 @@ public:
     bool menuSinkiEnabled() const;
 
     // Makes the pet come: random loss, beep when chatty, show, count reset.
-    void SaruAppear();
+    // `summoned` when the user called it ("ハロー"), not a visit.
+    void SaruAppear(bool summoned = false);
 
     // The icon's callback with a mouse message number (512 to 518).
     void trayMessage(int message);

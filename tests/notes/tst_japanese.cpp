@@ -1,9 +1,13 @@
 #include "platform/fonts.h"
+#include "platform/inputfocus.h"
 #include "platform/japanese.h"
 #include "platform/sjis.h"
 #include "glyphs.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -24,6 +28,8 @@ private slots:
     void standInsDrawTheSameWithoutTheShaper_data();
     void standInsDrawTheSameWithoutTheShaper();
     void standardButtonsSpeakJapanese();
+    void preeditIsNeverCommittedTwice_data();
+    void preeditIsNeverCommittedTwice();
 };
 
 void TestJapanese::initTestCase()
@@ -111,4 +117,54 @@ void TestJapanese::standardButtonsSpeakJapanese()
 }
 
 QTEST_MAIN(TestJapanese)
+namespace {
+
+// One thing reaching the box after the program committed the pre-edit:
+// "commit:X", "preedit:X", "clear" (the pre-edit emptied) or "key:X".
+void deliver(QPlainTextEdit &box, const QString &step)
+{
+    const QString arg = step.section(u':', 1);
+    if (step.startsWith(u"key:")) {
+        QTest::keyClicks(&box, arg);
+        return;
+    }
+    QInputMethodEvent ime(step.startsWith(u"preedit:") ? arg : QString(), {});
+    if (step.startsWith(u"commit:"))
+        ime.setCommitString(arg);
+    QCoreApplication::sendEvent(&box, &ime);
+}
+
+} // namespace
+
+void TestJapanese::preeditIsNeverCommittedTwice_data()
+{
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QString>("text");
+    // IBus commits its own copy once the reset or the focus change reaches
+    // it, after Qt put the pre-edit into the box.
+    QTest::newRow("the input method repeats the commit")
+        << QStringList { "clear", "commit:日本語です", "clear" } << "日本語です";
+    QTest::newRow("it repeats nothing") << QStringList {} << "日本語です";
+    QTest::newRow("the user types on, then the same word")
+        << QStringList { "preedit:にほんごです", "commit:日本語です" } << "日本語です日本語です";
+    QTest::newRow("the user types a key") << QStringList { "key:a", "commit:日本語です" }
+                                          << "日本語ですa日本語です";
+    QTest::newRow("a different commit goes in")
+        << QStringList { "commit:です", "commit:日本語です" } << "日本語ですです日本語です";
+}
+
+void TestJapanese::preeditIsNeverCommittedTwice()
+{
+    QFETCH(QStringList, after);
+    QFETCH(QString, text);
+    QPlainTextEdit box;
+    deliver(box, QStringLiteral("commit:日本語です"));
+    guardAgainstRecommit(&box, QStringLiteral("日本語です"));
+    for (const QString &step : after)
+        deliver(box, step);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    deliver(box, QStringLiteral("clear"));
+    QCOMPARE(box.toPlainText(), text);
+}
+
 #include "tst_japanese.moc"

@@ -44,6 +44,7 @@ private slots:
     void ticksMissedWhileHiddenAreMadeUp();
     void titleBarCloseActsAsClose();
     void appearsWithoutTakingTheFocus();
+    void calledComesWithTheFocusOnTop();
 };
 
 void TestSaruWindow::creationShowsTheMoodAndTheMenus()
@@ -357,6 +358,34 @@ void TestSaruWindow::appearsWithoutTakingTheFocus()
     f.pet().showSaruWindow();
     QCOMPARE(&f.pet().saruWindow(), &w);
     QVERIFY(w.isVisible());
+}
+
+// ハロー: the user asked, so the pet takes the keyboard; above the other
+// windows until then, and stacked like any window once active.
+void TestSaruWindow::calledComesWithTheFocusOnTop()
+{
+    PetFixture f;
+    f.start();
+    QWidget other;
+    other.setObjectName(QStringLiteral("otherProgram"));
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    f.pet().showSaruWindow(true);
+    FormSaru &w = f.window();
+    QVERIFY(w.isVisible());
+    QTRY_VERIFY(w.isActiveWindow());
+    QVERIFY(!w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    // A later visit still leaves the keyboard alone.
+    QVERIFY(w.testAttribute(Qt::WA_ShowWithoutActivating));
+
+    // A visit with the window hidden comes above the others.
+    w.hide();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    f.pet().showSaruWindow();
+    QVERIFY(w.isVisible());
+    QVERIFY(w.isActiveWindow() || w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 }
 
 QTEST_MAIN(TestSaruWindow)

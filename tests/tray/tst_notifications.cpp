@@ -2,6 +2,7 @@
 #include "privatebus.h"
 
 #include <QCoreApplication>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -29,12 +30,14 @@ public:
     uint lastId = 0;
     uint lastReplaces = 0;
     QStringList lastActions;
+    QVariantMap lastHints;
     QList<uint> closed;
 
 public slots:
     uint Notify(const QString &, uint replaces, const QString &, const QString &, const QString &,
-        const QStringList &actions, const QVariantMap &, int)
+        const QStringList &actions, const QVariantMap &hints, int)
     {
+        lastHints = hints;
         lastReplaces = replaces;
         lastActions = actions;
         return ++lastId;
@@ -62,6 +65,7 @@ private slots:
     void onlyOurNotificationsClickCounts_data();
     void onlyOurNotificationsClickCounts();
     void aMessageWithoutClickOffersNoAction();
+    void aMessageCarriesTheProgramsIcon();
 
 private:
     // Shows one notification and waits until the server's answer is in.
@@ -191,6 +195,32 @@ void TestNotifications::aMessageWithoutClickOffersNoAction()
     showAndSettle(QStringLiteral("元に戻す"));
     QCOMPARE(m_server->lastActions,
         QStringList({ QStringLiteral("default"), QStringLiteral("元に戻す") }));
+}
+
+// A server finds no icon named "petaro" where the program was not
+// installed: the picture goes with the message.
+void TestNotifications::aMessageCarriesTheProgramsIcon()
+{
+    showAndSettle(QString());
+    QCOMPARE(m_server->lastHints.value(QStringLiteral("desktop-entry")).toString(),
+        QStringLiteral("petaro"));
+    const QDBusArgument image
+        = m_server->lastHints.value(QStringLiteral("image-data")).value<QDBusArgument>();
+    QCOMPARE(image.currentSignature(), QStringLiteral("(iiibiiay)"));
+    int width = 0, height = 0, stride = 0, bits = 0, channels = 0;
+    bool alpha = false;
+    QByteArray bytes;
+    image.beginStructure();
+    image >> width >> height >> stride >> alpha >> bits >> channels >> bytes;
+    image.endStructure();
+    QCOMPARE(QList<int>({ width, height, stride, bits, channels }), QList<int>({ 64, 64, 256, 8, 4 }));
+    QVERIFY(alpha);
+    QCOMPARE(bytes.size(), 64 * 256);
+    // Not an empty picture: some pixel is opaque.
+    bool opaque = false;
+    for (qsizetype i = 3; i < bytes.size() && !opaque; i += 4)
+        opaque = quint8(bytes.at(i)) == 255;
+    QVERIFY(opaque);
 }
 
 QTEST_GUILESS_MAIN(TestNotifications)

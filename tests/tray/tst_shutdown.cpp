@@ -21,6 +21,8 @@ class TestShutdown : public QObject
 private slots:
     void platformChoice_data();
     void platformChoice();
+    void inputMethodChoice_data();
+    void inputMethodChoice();
     void signalsQuitFromEventLoop();
     void endOfLoopSaves();
     void failedSaveAtExitIsReported();
@@ -66,6 +68,42 @@ void TestShutdown::platformChoice()
     QFETCH(bool, argument);
     QFETCH(QByteArray, request);
     QCOMPARE(platformRequest(session, waylandDisplay, chosen, argument), request);
+}
+
+void TestShutdown::inputMethodChoice_data()
+{
+    QTest::addColumn<QByteArray>("chosen");
+    QTest::addColumn<QByteArray>("xModifiers");
+    QTest::addColumn<QByteArray>("gtk");
+    QTest::addColumn<QByteArray>("request");
+    QTest::newRow("ibus named for X and GTK") << QByteArray() << QByteArray("@im=ibus")
+                                              << QByteArray("ibus") << QByteArray("ibus");
+    QTest::newRow("ibus named for GTK only") << QByteArray() << QByteArray() << QByteArray("ibus")
+                                             << QByteArray("ibus");
+    QTest::newRow("fcitx5 for X") << QByteArray() << QByteArray("@im=fcitx5") << QByteArray()
+                                  << QByteArray("fcitx");
+    QTest::newRow("fcitx for GTK") << QByteArray() << QByteArray() << QByteArray("fcitx")
+                                   << QByteArray("fcitx");
+    QTest::newRow("X wins over GTK") << QByteArray() << QByteArray("@im=fcitx")
+                                     << QByteArray("ibus") << QByteArray("fcitx");
+    QTest::newRow("an X method Qt lacks, GTK's ibus")
+        << QByteArray() << QByteArray("@im=kinput2") << QByteArray("ibus") << QByteArray("ibus");
+    QTest::newRow("modifiers after the name") << QByteArray() << QByteArray("@im=ibus@foo=bar")
+                                              << QByteArray() << QByteArray("ibus");
+    QTest::newRow("the user's choice stays")
+        << QByteArray("xim") << QByteArray("@im=ibus") << QByteArray("ibus") << QByteArray();
+    QTest::newRow("none named") << QByteArray() << QByteArray() << QByteArray() << QByteArray();
+    QTest::newRow("one Qt does not know")
+        << QByteArray() << QByteArray("@im=none") << QByteArray("xim") << QByteArray();
+}
+
+void TestShutdown::inputMethodChoice()
+{
+    QFETCH(QByteArray, chosen);
+    QFETCH(QByteArray, xModifiers);
+    QFETCH(QByteArray, gtk);
+    QFETCH(QByteArray, request);
+    QCOMPARE(inputMethodRequest(chosen, xModifiers, gtk), request);
 }
 
 void TestShutdown::hook()

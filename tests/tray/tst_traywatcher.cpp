@@ -35,6 +35,7 @@ class TestTrayWatcher : public QObject
 private slots:
     void initTestCase();
     void watcherWithoutHostGetsTheLauncher();
+    void gnomeShellHostToldApart();
 
 private:
     PrivateBus m_bus;
@@ -61,6 +62,29 @@ void TestTrayWatcher::watcherWithoutHostGetsTheLauncher()
     QVERIFY(!icon.inTray());
     QVERIFY(icon.launcher());
     QVERIFY(icon.launcher()->isVisible());
+}
+
+// GNOME Shell's host runs its watcher in the shell itself; another
+// program that merely owns the shell's name does not make a host GNOME's.
+void TestTrayWatcher::gnomeShellHostToldApart()
+{
+    const QString shell = QStringLiteral("org.gnome.Shell");
+    QVERIFY(!statusNotifierHostSendsDoubleClicks());
+    QDBusConnection other = QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("other"));
+    QVERIFY(other.registerService(shell));
+    QVERIFY(!statusNotifierHostSendsDoubleClicks());
+    QVERIFY(other.unregisterService(shell));
+    QDBusConnection watcher = QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("watcher"));
+    QVERIFY(watcher.registerService(shell));
+    QVERIFY(statusNotifierHostSendsDoubleClicks());
+    QVERIFY(watcher.unregisterService(shell));
+
+    // Such a host's each activation is a double-click; a menu call stays one.
+    using R = QSystemTrayIcon::ActivationReason;
+    TrayActivations gnome(true, true);
+    QCOMPARE(gnome.message(R::Trigger, 0), 515);
+    QCOMPARE(gnome.message(R::Trigger, 80), 515);
+    QCOMPARE(gnome.message(R::Context, 100), 516);
 }
 
 QTEST_MAIN(TestTrayWatcher)
