@@ -107,11 +107,17 @@ void TestShutdown::endOfLoopSaves()
 void TestShutdown::failedSaveAtExitIsReported()
 {
     TrayFixture f;
-    // The data folder goes away under the running program: the pet cannot
-    // be kept, and the run says so before it ends, and ends with an error.
+    // A file takes the data folder's place under the running program: the
+    // folder cannot be made again, the pet cannot be kept, and the run says
+    // so before it ends, and ends with an error.
     QVERIFY(f.dir.remove());
+    QFile blocker(f.dir.path());
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
     QTimer::singleShot(0, f.app.get(), [&f] { f.app->exitProgram(); });
-    QCOMPARE(QApplication::exec(), 1);
+    const int code = QApplication::exec();
+    QVERIFY(blocker.remove());
+    QCOMPARE(code, 1);
     QCOMPARE(f.dialogs.asked.size(), 2);
     QVERIFY2(f.dialogs.asked.at(1).contains(QStringLiteral("Saru.ini")),
         qPrintable(f.dialogs.asked.at(1)));
