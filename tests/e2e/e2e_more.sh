@@ -35,6 +35,9 @@
 #   e2e_commit_editor WIN     Commits the editor WIN with its menu bar's
 #                             first item, "ペタロ", at the top left of its
 #                             client area, and waits until it closes.
+#   e2e_write_note TEXT       Writes a new note as a person does: a double-click
+#                             on the tray icon, TEXT typed into the editor,
+#                             and the commit; waits until the editor closes.
 #   e2e_stored_text TEXT      Prints, in hex, the text field of a note record
 #                             holding TEXT: code page 932, padded with
 #                             spaces to 512 bytes (line breaks as given).
@@ -166,6 +169,17 @@ e2e_commit_editor()
     read -r ex ey _ _ <<<"$(e2e_window_geometry "$1")"
     e2e_click $((ex + 16)) $((ey + 10))
     e2e_expect_within 10 "the editor closes after the commit" e2e_window_closed "$1"
+}
+
+e2e_write_note()
+{
+    local editor
+    e2e_tray_double_click
+    e2e_find_window 10 --pid "$E2E_PID" --name '^ペタロ$'
+    editor=$E2E_WIN
+    e2e_focus "$editor"
+    e2e_type "$1"
+    e2e_commit_editor "$editor"
 }
 
 e2e_stored_text()
