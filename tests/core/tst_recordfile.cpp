@@ -1,5 +1,6 @@
-// Record files under failure: full disks, broken writes, vanished files,
-// short files, backups, and writes that must reach the system at once.
+// Record files under failure: full disks, broken writes, vanished files and
+// folders, short, huge and damaged files, backups, writes that must reach
+// the system at once, and the folder syncs after renames.
 
 #include "coretest.h"
 #include "faultfile.h"
