@@ -17,6 +17,29 @@
 
 using namespace petaro;
 
+namespace {
+
+// Ends the run the way `end` names: "exit" (the tray's command), "signal"
+// or "session" (its end, with the event loop still running). What the run
+// ends with.
+int endRun(App &app, const QString &end)
+{
+    if (end == u"session") {
+        app.keepAtSessionEnd();
+        QCoreApplication::processEvents(); // what it tells, it tells from the loop
+        return app.exitCode();
+    }
+    QTimer::singleShot(0, &app, [&app, end] {
+        if (end == u"signal")
+            app.endFromOutside();
+        else
+            app.exitProgram();
+    });
+    return QApplication::exec();
+}
+
+} // namespace
+
 class TestShutdown : public QObject
 {
     Q_OBJECT
@@ -26,6 +49,7 @@ private slots:
     void platformChoice();
     void signalsQuitFromEventLoop();
     void endOfLoopSaves();
+    void failedSaveAtExitIsReported_data();
     void failedSaveAtExitIsReported();
     void recordsAreKeptAtEveryEnd_data();
     void recordsAreKeptAtEveryEnd();
@@ -109,8 +133,17 @@ void TestShutdown::endOfLoopSaves()
     QCOMPARE(m_saves, before + 1);
 }
 
+void TestShutdown::failedSaveAtExitIsReported_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::newRow("exit command") << QStringLiteral("exit");
+    QTest::newRow("signal") << QStringLiteral("signal");
+    QTest::newRow("end of the session") << QStringLiteral("session");
+}
+
 void TestShutdown::failedSaveAtExitIsReported()
 {
+    QFETCH(QString, end);
     TrayFixture f;
     // A file takes the data folder's place under the running program: the
     // folder cannot be made again, the pet and the notes cannot be kept,
@@ -119,8 +152,7 @@ void TestShutdown::failedSaveAtExitIsReported()
     QFile blocker(f.dir.path());
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    QTimer::singleShot(0, f.app.get(), [&f] { f.app->exitProgram(); });
-    const int code = QApplication::exec();
+    const int code = endRun(*f.app, end);
     QVERIFY(blocker.remove());
     QCOMPARE(code, 1);
     QCOMPARE(f.dialogs.asked.size(), 2);
@@ -156,18 +188,7 @@ void TestShutdown::recordsAreKeptAtEveryEnd()
     if (folderGone)
         QVERIFY(f.dir.remove());
 
-    if (end == u"session") {
-        f.app->keepAtSessionEnd();
-    } else {
-        QTimer::singleShot(0, f.app.get(), [&f, end] {
-            if (end == u"signal")
-                f.app->endFromOutside();
-            else
-                f.app->exitProgram();
-        });
-        QCOMPARE(QApplication::exec(), 0);
-    }
-    QCOMPARE(f.app->exitCode(), 0);
+    QCOMPARE(endRun(*f.app, end), 0);
     if (!folderGone) {
         QCOMPARE(disk->syncs, 1);
         return;
