@@ -38,16 +38,12 @@ int main(int argc, char *argv[])
     petaro::installShutdownHooks(application,
         {
             [&] {
-                if (running) {
-                    app.savePet();
-                    app.saveDraft();
-                }
+                if (running)
+                    app.keepAtSessionEnd();
             },
             [&] {
-                if (running) {
-                    app.saveDraft();
-                    app.exitProgram();
-                }
+                if (running)
+                    app.endFromOutside();
                 else
                     QCoreApplication::exit(0);
             },
@@ -62,5 +58,5 @@ int main(int argc, char *argv[])
     const int code = QApplication::exec();
     // Everything is written by now; the lock is the last thing to go.
     app.unlock();
-    petaro::endProcessNow(code);
+    petaro::endProcessNow(code != 0 ? code : app.exitCode());
 }

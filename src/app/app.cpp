@@ -11,11 +11,14 @@
 #include "platform/twips.h"
 #include "tray/trayhost.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDialog>
 #include <QDir>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QStringList>
 #include <QTimer>
 
 #include <cstdio>
@@ -175,33 +178,85 @@ void App::exitProgram()
         m_exiting = true;
         if (m_tray)
             m_tray->removeIcon();
-        keepPetAtExit();
+        const QString lost = keepAtEnd();
+        if (m_sessionEnding)
+            saveDraft();
+        if (!lost.isEmpty())
+            tellLostAtEnd(lost);
     }
     QCoreApplication::exit(m_exitCode);
 }
 
-// The pet is kept at exit too, so changes since the pet window or the
-// options dialog last closed are not lost. The loop that would show a write
-// error is ending, so a failure is told here and now: on stderr, and in a
-// box where one can be answered (Qt's own boxes need a screen to be drawn
-// on; dialogs passed in answer for themselves). A failure makes the run end
-// with 1.
-void App::keepPetAtExit()
+void App::endFromOutside()
 {
+    m_sessionEnding = true;
+    exitProgram();
+}
+
+void App::keepAtSessionEnd()
+{
+    m_sessionEnding = true;
+    // An exit of ours has kept everything already, and told what it could
+    // not.
+    const QString lost = m_exiting ? QString() : keepAtEnd();
+    saveDraft();
+    if (lost.isEmpty())
+        return;
+    m_exitCode = 1;
+    std::fprintf(stderr, "%s\n", qUtf8Printable(lost));
+    // Told from the event loop, if it still runs: the session waits on us.
+    QTimer::singleShot(0, this, [this, lost] { informUser(lost); });
+}
+
+// The pet is kept at exit too, so changes since the pet window or the
+// options dialog last closed are not lost, and every record written in the
+// run, a drag's included, is waited onto the disk. A file deleted meanwhile
+// (or its whole folder) is made again with what the run holds.
+QString App::keepAtEnd()
+{
+    QStringList lost;
     QString failure;
     auto report = std::exchange(
         m_core->saru.onWriteError, [&failure](const QString &reason) { failure = reason; });
     savePet();
     m_core->saru.onWriteError = std::move(report);
-    if (failure.isEmpty())
-        return;
+    if (!failure.isEmpty())
+        lost << writeErrorText(QStringLiteral("Saru.ini"), failure)
+                + QStringLiteral("\nおさるちゃんの最近の様子は保存されていません。");
+    if (QString reason; !fusen().file().sync(&reason))
+        lost << writeErrorText(QStringLiteral("Petaro.ini"), reason)
+                + QStringLiteral("\nふせんの最近の変更は保存されていない可能性があります。");
+    return lost.join(QStringLiteral("\n\n"));
+}
+
+// The loop that would show a write error is ending, so a failure is told
+// here and now: on stderr, and in a box where one can be answered (Qt's own
+// boxes need a screen to be drawn on; dialogs passed in answer for
+// themselves). A failure makes the run end with 1.
+void App::tellLostAtEnd(const QString &lost)
+{
     m_exitCode = 1;
-    const QString text = writeErrorText(QStringLiteral("Saru.ini"), failure)
-        + QStringLiteral("\n\nペタロを終了します。おさるちゃんの最近の様子は保存されていません。");
+    const QString text = lost + QStringLiteral("\n\nペタロを終了します。");
     std::fprintf(stderr, "%s\n", qUtf8Printable(text));
     const QString platform = QGuiApplication::platformName();
     if (!m_ownDialogs || (platform != u"offscreen" && platform != u"minimal"))
-        m_dialogs->inform(nullptr, QStringLiteral("ペタロ"), text);
+        informUser(text);
+}
+
+void App::informUser(const QString &text)
+{
+    // While the session ends nobody may be there to answer, and the session
+    // waits on us: the box goes by itself after a few seconds.
+    QTimer closer;
+    if (m_sessionEnding) {
+        closer.setSingleShot(true);
+        connect(&closer, &QTimer::timeout, this, [] {
+            if (auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                box->reject();
+        });
+        closer.start(SessionEndMessageMs);
+    }
+    m_dialogs->inform(nullptr, QStringLiteral("ペタロ"), text);
 }
 
 // Typing kept from the last run opens the editor again. A draft that could
@@ -257,9 +312,7 @@ void App::loadTrayHost()
 void App::tell(const QString &message)
 {
     // After start-up, from the event loop, so no start is held up.
-    QTimer::singleShot(0, this, [this, message] {
-        m_dialogs->inform(nullptr, QStringLiteral("ペタロ"), message);
-    });
+    QTimer::singleShot(0, this, [this, message] { informUser(message); });
 }
 
 void App::notePeeled(int n, const FusenSlot &before, const QByteArray &record)
@@ -327,10 +380,9 @@ void App::reportWriteError(const QString &file, const QString &reason)
     m_reportingError = true;
     const QString text = writeErrorText(file, reason);
     QTimer::singleShot(0, this, [this, text] {
-        m_dialogs->inform(nullptr, QStringLiteral("ペタロ"),
-            text
-                + QStringLiteral("\n\nペタロはこのまま動き続けますが、"
-                                 "変更が保存されていない可能性があります。"));
+        informUser(text
+            + QStringLiteral("\n\nペタロはこのまま動き続けますが、"
+                             "変更が保存されていない可能性があります。"));
         m_reportingError = false;
     });
 }

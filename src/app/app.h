@@ -40,6 +40,9 @@ struct AppOptions
     int shortPauseMs = 200;        // the pet's short pause; tests take 0
 };
 
+// How long a message waits for an answer while the session ends.
+constexpr int SessionEndMessageMs = 5000;
+
 // The run's object: owns the state of one run and every window, and gives
 // each room of windows the narrow view of the run that it uses.
 class App : public QObject,
@@ -102,6 +105,15 @@ public:
     void raiseNotes() override;
     void exitProgram() override;
 
+    // A signal ends the run: as the exit command, and typing not yet
+    // committed in the editor is kept as a draft. Nothing waits on the user
+    // for more than a few seconds.
+    void endFromOutside();
+    // The session is ending (or the event loop is): the pet, the records
+    // and the draft are kept; what could not be is said on stderr.
+    void keepAtSessionEnd();
+    int exitCode() const { return m_exitCode; }
+
     // The run is being ended from outside (a signal, the end of the
     // session): typing not yet committed in the editor is kept as a draft.
     void saveDraft();
@@ -119,8 +131,11 @@ private:
     void reportWriteError(const QString &file, const QString &reason);
     void tell(const QString &message);
     QString writeErrorText(const QString &file, const QString &reason) const;
-    void keepPetAtExit();
     void resumeDraft();
+    QString keepAtEnd();
+    void tellLostAtEnd(const QString &lost);
+    // A message box, which closes itself while the session ends.
+    void informUser(const QString &text);
     // On a first start: how to begin, in a balloon from the tray icon.
     void welcome();
     // A balloon from the tray icon. It takes the place of any earlier one,
@@ -152,6 +167,7 @@ private:
     bool m_reportingError = false;
     bool m_ending = false;
     bool m_exiting = false;
+    bool m_sessionEnding = false;
     int m_exitCode = 0;
 };
 

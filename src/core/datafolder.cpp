@@ -75,6 +75,7 @@ void moveFromOldFolder(const QString &user)
         if (present(from))
             QFile::rename(from, QDir(user).filePath(name));
     }
+    syncFolder(user); // the moves survive a power cut
     QFile::remove(QDir(old).filePath(QStringLiteral(".petaro.lock")));
     QDir(user).rmdir(QStringLiteral("petaro")); // only when nothing else is left
 }

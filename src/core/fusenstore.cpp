@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <utility>
+
 namespace petaro {
 namespace {
 
@@ -110,6 +112,7 @@ FusenStore::FusenStore(const Services &services)
                   .arg(slotRanges(lost));
         onNotice(damagedFileMessage(m_file, copyPath, reset));
     };
+    m_file.blankRecord = [this](int) { return encodeFusenRecord(missingRecord()); };
 }
 
 bool FusenStore::OpenFusenFile(const QString &path, QString *error)
@@ -156,9 +159,17 @@ void FusenStore::GetFusenRec(int n)
         return;
     }
     // A record that is not wholly in the file reads as a free note.
+    FusenRec = missingRecord();
+}
+
+FusenRecord FusenStore::missingRecord()
+{
+    const FusenRecord kept = FusenRec;
     SetFusenDefaults();
-    FusenRec.FusenDate = 0;
-    FusenRec.FusenTime = QString(FusenTimeWidth, QChar(u'\0'));
+    FusenRecord missing = std::exchange(FusenRec, kept);
+    missing.FusenDate = 0;
+    missing.FusenTime = QString(FusenTimeWidth, QChar(u'\0'));
+    return missing;
 }
 
 bool FusenStore::PutFusenRec(int n, bool durable)

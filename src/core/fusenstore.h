@@ -91,6 +91,10 @@ public:
     std::function<void(const QString &message)> onNotice;
 
 private:
+    // The free note a record that is not in the file reads as. FusenRec is
+    // left as it was.
+    FusenRecord missingRecord();
+
     const Services &m_services;
     std::array<FusenSlot, FusenMax + 1> m_slots {};
     RecordFile m_file { FusenRecordLength, FusenMax, qint64(FusenMax) * FusenRecordLength };

@@ -3,14 +3,12 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
 namespace petaro {
 namespace {
-
-constexpr qint64 CopyChunk = 1 << 20;
-constexpr qint64 Sector = 512;
 
 QString writeFailure(FileFault fault)
 {
@@ -66,6 +64,8 @@ void RecordFile::openFile(std::unique_ptr<PrivateFile> file, const QString &path
     m_prepared = false;
     m_unsynced = false;
     m_size = m_file ? std::max<qint64>(0, m_file->size()) : 0;
+    m_nameUnsynced = m_size == 0; // made now, most likely
+    m_folderIsLink = !path.isEmpty() && QFileInfo(QFileInfo(path).absolutePath()).isSymLink();
     const qint64 whole = qint64(m_records) * m_recordLength;
     m_damage = Damage::None;
     if (m_size > 0 && m_size < m_shortestWhole)
@@ -103,69 +103,58 @@ QByteArray RecordFile::read(int n) const
     return m_image.mid(pos, std::min<qint64>(m_recordLength, end - pos));
 }
 
-bool RecordFile::keepDamagedCopy(QString *error)
+bool RecordFile::setDamagedAside(QString *error)
 {
+    // The records that could be read, and blanks for the rest: the file as
+    // the program reads it, at its proper length.
+    QByteArray fresh;
+    fresh.reserve(qint64(m_records) * m_recordLength);
+    for (int n = 1; n <= m_records; ++n) {
+        QByteArray record = read(n);
+        if (record.size() != m_recordLength) {
+            record = blankRecord ? blankRecord(n) : QByteArray();
+            record.resize(m_recordLength, '\0');
+        }
+        fresh += record;
+    }
+
+    // The damaged file itself goes aside by its name, whatever its size: no
+    // byte of it is copied. A copy kept at an earlier start is never
+    // replaced, and the names never run out.
     const QString base
         = m_path + QStringLiteral(".damaged-") + QDate::currentDate().toString(u"yyyyMMdd");
-    std::unique_ptr<PrivateFile> copy;
     QString copyPath;
+    std::unique_ptr<PrivateFile> file;
     FileFault fault = FileFault::None;
-    // A copy kept at an earlier start is never replaced.
-    for (int i = 1; !copy && i < 100; ++i) {
+    for (qint64 i = 1; !file; ++i) {
         copyPath = i == 1 ? base : base + QLatin1Char('-') + QString::number(i);
-        copy = openPrivateFile(copyPath, OpenHow::CreateNew, &fault);
-        if (!copy && fault != FileFault::Exists)
+        if (QFileInfo(copyPath).exists() || QFileInfo(copyPath).isSymLink())
+            continue;
+        file = replaceSettingAside(m_path, copyPath, fresh, &fault);
+        if (!file && fault != FileFault::Exists)
             break;
     }
-    bool ok = copy != nullptr;
-    const qint64 total = m_file->size();
-    QByteArray chunk;
-    for (qint64 pos = 0; ok && pos < total; pos += CopyChunk) {
-        const qint64 length = std::min(CopyChunk, total - pos);
-        chunk.resize(length);
-        // What cannot be read is kept as zeros, a sector at a time; the rest
-        // is kept exactly.
-        if (m_file->readAt(pos, chunk.data(), length) != length) {
-            for (qint64 at = 0; at < length; at += Sector) {
-                const qint64 part = std::min(Sector, length - at);
-                if (m_file->readAt(pos + at, chunk.data() + at, part) != part)
-                    std::fill_n(chunk.data() + at, part, '\0');
-            }
-        }
-        ok = copy->writeAt(pos, chunk.constData(), length) == length;
-        if (!ok)
-            fault = copy->fault();
-    }
-    if (ok && !copy->syncData()) {
-        ok = false;
-        fault = copy->fault();
-    }
-    if (!ok) {
-        if (copy) {
-            copy.reset();
-            QFile::remove(copyPath);
-        }
+    if (!file) {
         if (error)
             *error
                 = QStringLiteral("元のファイルを「%1」に残せなかったため、書き込みませんでした。%2")
-                      .arg(copyPath, faultText(fault));
+                      .arg(QDir::toNativeSeparators(copyPath), faultText(fault));
         return false;
     }
     if (onDamagedCopy)
         onDamagedCopy(copyPath);
+    m_file = std::move(file);
+    m_image = fresh;
+    m_unreadable.fill(false);
+    m_size = fresh.size();
     return true;
 }
 
 bool RecordFile::prepareFirstWrite(QString *error)
 {
     if (m_damage != Damage::None) {
-        if (!keepDamagedCopy(error))
+        if (!setDamagedAside(error))
             return false;
-        // The tail nobody reads is kept in the copy; the file itself goes
-        // back to its proper length, so the next start finds it whole.
-        const qint64 whole = qint64(m_records) * m_recordLength;
-        if (m_size > whole && m_file->resize(whole))
-            m_size = whole;
     } else if (m_keepBackup && m_size > 0) {
         // A backup that cannot be made is not worth refusing the write for.
         replacePrivateFile(m_path + QStringLiteral(".bak"), m_image.left(m_size), nullptr);
@@ -180,8 +169,15 @@ bool RecordFile::recoverVanished(QString *error)
     // nobody can see. Put what we hold back at the path.
     if (m_path.isEmpty() || m_file->hasName())
         return true;
+    // When the whole folder went, it is made again, private. A link found
+    // where a folder of ours was is never written through.
+    const QFileInfo folder(QFileInfo(m_path).absolutePath());
     FileFault fault = FileFault::None;
-    auto fresh = openPrivateFile(m_path, OpenHow::CreateNew, &fault);
+    std::unique_ptr<PrivateFile> fresh;
+    if (folder.isSymLink() && !m_folderIsLink)
+        fault = FileFault::Link;
+    else if (folder.exists() || makePrivateFolder(folder.filePath(), &fault))
+        fresh = openPrivateFile(m_path, OpenHow::CreateNew, &fault);
     const QByteArray all = m_image.left(m_size);
     if (fresh
         && (fresh->writeAt(0, all.constData(), all.size()) != all.size() || !fresh->syncData())) {
@@ -197,7 +193,40 @@ bool RecordFile::recoverVanished(QString *error)
     }
     m_file = std::move(fresh);
     m_size = all.size();
+    m_unsynced = false;
+    m_nameUnsynced = true;
     return true;
+}
+
+bool RecordFile::syncWritten(QString *error)
+{
+    FileFault fault = FileFault::None;
+    if (m_unsynced) {
+        if (!m_file->syncData()) {
+            if (error)
+                *error = writeFailure(m_file->fault());
+            return false;
+        }
+        m_unsynced = false;
+    }
+    // A file made in this run is named in its folder: that name must
+    // survive a power cut too.
+    if (m_nameUnsynced) {
+        if (!syncFolder(QFileInfo(m_path).absolutePath(), &fault)) {
+            if (error)
+                *error = writeFailure(fault);
+            return false;
+        }
+        m_nameUnsynced = false;
+    }
+    return true;
+}
+
+bool RecordFile::sync(QString *error)
+{
+    if (!isOpen())
+        return true;
+    return recoverVanished(error) && syncWritten(error);
 }
 
 bool RecordFile::putBytes(qint64 pos, const QByteArray &bytes)
@@ -227,10 +256,12 @@ bool RecordFile::write(int n, const QByteArray &bytes, QString *error, bool dura
     // A file deleted under us no longer holds even unchanged bytes.
     if (!recoverVanished(error))
         return false;
-    const QByteArray old = read(n);
-    if (old != bytes) {
+    if (read(n) != bytes) {
         if (!m_prepared && !prepareFirstWrite(error))
             return false;
+        // As the file holds it now (a damaged file's fresh one has a blank
+        // where the record could not be read).
+        const QByteArray old = read(n);
         const qint64 oldSize = m_size;
         const qint64 written = m_file->writeAt(pos, bytes.constData(), bytes.size());
         if (written != bytes.size()) {
@@ -251,15 +282,7 @@ bool RecordFile::write(int n, const QByteArray &bytes, QString *error, bool dura
         m_size = std::max(m_size, pos + bytes.size());
         m_unsynced = true;
     }
-    if (durable && m_unsynced) {
-        if (!m_file->syncData()) {
-            if (error)
-                *error = writeFailure(m_file->fault());
-            return false;
-        }
-        m_unsynced = false;
-    }
-    return true;
+    return !durable || syncWritten(error);
 }
 
 } // namespace petaro

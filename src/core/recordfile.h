@@ -22,9 +22,10 @@ QString damagedFileMessage(const RecordFile &file, const QString &copyPath, cons
 // for the run. Only the records the program uses are read, once, when the
 // file is opened; a write that would not change the file's bytes is not
 // made. Every write is checked and handed to the operating system before it
-// returns; a durable write also waits for the disk. A write that fails puts
-// the record's old bytes back, so a failure never leaves a record torn or
-// the file shortened.
+// returns; a durable write, and sync(), also wait for the disk. A write that
+// fails puts the record's old bytes back, so a failure never leaves a record
+// torn or the file shortened. A file deleted while open, or its whole
+// folder, is made again with everything the file held.
 class RecordFile
 {
 public:
@@ -65,18 +66,30 @@ public:
     // reason in Japanese, when the write did not complete.
     bool write(int n, const QByteArray &bytes, QString *error, bool durable = false);
 
+    // Waits until every write made so far is on the disk, the file made
+    // again first when it was deleted meanwhile. Costs nothing when nothing
+    // waits. Returns false, with a reason in Japanese, on failure.
+    bool sync(QString *error);
+
     // Before the first write that changes a cleanly read file, its records
     // are copied to "<path>.bak". On by default.
     void setKeepBackup(bool keep) { m_keepBackup = keep; }
 
-    // A damaged file's original bytes are kept once, before its first
-    // write, as "<path>.damaged-<date>"; this is told where.
+    // A damaged file is set aside whole, before its first write, as
+    // "<path>.damaged-<date>" (then "-2", "-3", ...), and the records that
+    // could be read are written afresh; this is told where, while read()
+    // still gives the records as found.
     std::function<void(const QString &copyPath)> onDamagedCopy;
+
+    // What the fresh file holds in place of record n when it could not be
+    // read: the record as the program reads a missing one. Zeros when unset.
+    std::function<QByteArray(int n)> blankRecord;
 
 private:
     bool prepareFirstWrite(QString *error);
-    bool keepDamagedCopy(QString *error);
+    bool setDamagedAside(QString *error);
     bool recoverVanished(QString *error);
+    bool syncWritten(QString *error);
     bool putBytes(qint64 pos, const QByteArray &bytes);
 
     int m_recordLength;
@@ -91,6 +104,8 @@ private:
     bool m_keepBackup = true;
     bool m_prepared = false;
     bool m_unsynced = false;
+    bool m_nameUnsynced = false; // the file was made in this run
+    bool m_folderIsLink = false; // the user's own link, when opened
 };
 
 } // namespace petaro

@@ -3,6 +3,8 @@
 #include "core/bytes.h"
 #include "platform/fixedtext.h"
 
+#include <utility>
+
 namespace petaro {
 namespace {
 
@@ -77,6 +79,12 @@ SaruStore::SaruStore()
             reset ? QStringLiteral("おさるちゃんの好きな言葉、お友達、技、元気、おなか、しつけ、"
                                    "出てくる間隔、おしゃべりを、はじめの値に戻しました。")
                   : QString()));
+    };
+    // A pet that cannot be read is the default pet.
+    m_file.blankRecord = [this](int) {
+        const SaruRecord kept = SaruRec;
+        SetSaruDefaults();
+        return encodeSaruRecord(std::exchange(SaruRec, kept));
     };
 }
 

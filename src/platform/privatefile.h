@@ -64,8 +64,22 @@ enum class OpenHow {
 std::unique_ptr<PrivateFile> openPrivateFile(const QString &path, OpenHow how, FileFault *fault);
 
 // Puts `bytes` at `path` as a new private file that replaces whatever was
-// there in one step: a link at the name is replaced, never followed.
+// there in one step: a link at the name is replaced, never followed. The
+// folder is synced after the rename, so the new file survives a power cut.
 bool replacePrivateFile(const QString &path, const QByteArray &bytes, FileFault *fault);
+
+// Puts `bytes` at `path` as replacePrivateFile does, while the file that
+// stood there keeps the name `aside`: it is set aside whole by its name,
+// never copied, so a file of any size goes aside at once, even on a full
+// disk. `path` never stands empty or torn meanwhile. Fails with Exists when
+// something stands at `aside`, and then leaves everything as it was. The
+// new file comes back open.
+std::unique_ptr<PrivateFile> replaceSettingAside(
+    const QString &path, const QString &aside, const QByteArray &bytes, FileFault *fault);
+
+// Waits until the folder's names (a file made, renamed or replaced) are on
+// the disk.
+bool syncFolder(const QString &path, FileFault *fault = nullptr);
 
 // Makes the folder (and its parents) when missing; the folder itself is
 // made, or left, readable by its owner alone.

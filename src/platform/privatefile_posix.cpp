@@ -163,6 +163,35 @@ int openNoFollow(const QString &path, int flags, FileFault *fault)
     return fd;
 }
 
+QString folderOf(const QString &path)
+{
+    return QFileInfo(path).absolutePath();
+}
+
+// Whether a failed link() means the disk knows no hard links (FAT, some
+// network and FUSE file systems), rather than that the link is refused.
+bool hardLinksMissing(int error)
+{
+    return error == EPERM || error == EOPNOTSUPP || error == EXDEV || error == EMLINK;
+}
+
+// A new private file at `temp` that holds `bytes` on the disk. A leftover
+// at the name (or a planted link) goes first.
+std::unique_ptr<PosixFile> writeTemporary(const QString &temp, const QByteArray &bytes, FileFault &why)
+{
+    ::unlink(native(temp).constData());
+    const int fd = openNoFollow(temp, O_RDWR | O_CREAT | O_EXCL, &why);
+    if (fd < 0)
+        return nullptr;
+    auto file = std::make_unique<PosixFile>(fd);
+    if (file->writeAt(0, bytes.constData(), bytes.size()) == bytes.size() && file->syncData())
+        return file;
+    why = file->fault();
+    file.reset();
+    ::unlink(native(temp).constData());
+    return nullptr;
+}
+
 class FlockLock : public InstanceLock
 {
 public:
@@ -197,19 +226,84 @@ bool replacePrivateFile(const QString &path, const QByteArray &bytes, FileFault 
     FileFault &why = fault ? *fault : ignored;
     why = FileFault::None;
     const QString temp = path + QStringLiteral(".new");
-    ::unlink(native(temp).constData()); // a leftover (or a planted link) from before
-    const int fd = openNoFollow(temp, O_RDWR | O_CREAT | O_EXCL, &why);
-    if (fd < 0)
+    if (!writeTemporary(temp, bytes, why))
         return false;
-    PosixFile file(fd);
-    const bool written
-        = file.writeAt(0, bytes.constData(), bytes.size()) == bytes.size() && file.syncData();
-    if (!written || ::rename(native(temp).constData(), native(path).constData()) != 0) {
-        why = written ? faultOf(errno) : file.fault();
+    if (::rename(native(temp).constData(), native(path).constData()) != 0) {
+        why = faultOf(errno);
         ::unlink(native(temp).constData());
         return false;
     }
-    return true;
+    return syncFolder(folderOf(path), &why);
+}
+
+std::unique_ptr<PrivateFile> replaceSettingAside(
+    const QString &path, const QString &aside, const QByteArray &bytes, FileFault *fault)
+{
+    FileFault ignored = FileFault::None;
+    FileFault &why = fault ? *fault : ignored;
+    why = FileFault::None;
+    const QByteArray from = native(path);
+    const QByteArray to = native(aside);
+    const QString temp = path + QStringLiteral(".new");
+    auto file = writeTemporary(temp, bytes, why);
+    if (!file)
+        return nullptr;
+    // The old file takes its second name first, so its own name never
+    // stands empty. Where the disk knows no hard links it is renamed, and
+    // the name stands empty for a moment.
+    bool renamed = false;
+    if (::link(from.constData(), to.constData()) != 0) {
+        const int error = errno;
+        struct stat st
+        {
+        };
+        if (error == EEXIST || ::lstat(to.constData(), &st) == 0)
+            why = FileFault::Exists;
+        else if (!hardLinksMissing(error))
+            why = faultOf(error);
+        else if (::rename(from.constData(), to.constData()) != 0)
+            why = faultOf(errno);
+        else
+            renamed = true;
+        if (!renamed) {
+            ::unlink(native(temp).constData());
+            return nullptr;
+        }
+    }
+    if (::rename(native(temp).constData(), from.constData()) != 0) {
+        why = faultOf(errno);
+        if (renamed)
+            ::rename(to.constData(), from.constData());
+        else
+            ::unlink(to.constData());
+        ::unlink(native(temp).constData());
+        return nullptr;
+    }
+    // Done either way: a folder that cannot be synced leaves, after a power
+    // cut at worst, the old file at its name, to be set aside again.
+    syncFolder(folderOf(path));
+    return file;
+}
+
+bool syncFolder(const QString &path, FileFault *fault)
+{
+    int fd;
+    do {
+        fd = ::open(native(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    int error = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        if (::fsync(fd) != 0)
+            error = errno;
+        ::close(fd);
+    }
+    // A file system that cannot sync a folder (EINVAL) keeps its names its
+    // own way.
+    if (error == 0 || error == EINVAL)
+        return true;
+    if (fault)
+        *fault = faultOf(error);
+    return false;
 }
 
 bool makePrivateFolder(const QString &path, FileFault *fault)
@@ -222,7 +316,8 @@ bool makePrivateFolder(const QString &path, FileFault *fault)
         why = FileFault::NoFolder;
         return false;
     }
-    if (::mkdir(native(path).constData(), 0700) != 0 && errno != EEXIST) {
+    const bool made = ::mkdir(native(path).constData(), 0700) == 0;
+    if (!made && errno != EEXIST) {
         why = faultOf(errno);
         return false;
     }
@@ -239,6 +334,9 @@ bool makePrivateFolder(const QString &path, FileFault *fault)
     }
     if (st.st_uid == ::geteuid() && (st.st_mode & (S_IRWXG | S_IRWXO)))
         ::chmod(native(path).constData(), st.st_mode & S_IRWXU);
+    // A folder made now is named in its parent: that name must survive too.
+    if (made)
+        syncFolder(parent);
     return true;
 }
 

@@ -133,6 +133,38 @@ bool replacePrivateFile(const QString &path, const QByteArray &bytes, FileFault 
     return false;
 }
 
+std::unique_ptr<PrivateFile> replaceSettingAside(
+    const QString &path, const QString &aside, const QByteArray &bytes, FileFault *fault)
+{
+    FileFault ignored = FileFault::None;
+    FileFault &why = fault ? *fault : ignored;
+    why = FileFault::None;
+    const QFileInfo taken(aside);
+    if (taken.exists() || taken.isSymLink()) {
+        why = FileFault::Exists;
+        return nullptr;
+    }
+    // Without hard links the name stands empty for a moment.
+    QFile old(path);
+    if (!old.rename(aside)) {
+        why = faultOf(old);
+        return nullptr;
+    }
+    if (!replacePrivateFile(path, bytes, &why)) {
+        QFile::rename(aside, path);
+        return nullptr;
+    }
+    return openPrivateFile(path, OpenHow::OpenOrCreate, &why);
+}
+
+// The systems without POSIX calls keep a folder's names in their journal.
+bool syncFolder(const QString &, FileFault *fault)
+{
+    if (fault)
+        *fault = FileFault::None;
+    return true;
+}
+
 bool makePrivateFolder(const QString &path, FileFault *fault)
 {
     if (fault)

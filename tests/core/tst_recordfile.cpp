@@ -1,7 +1,9 @@
-// Record files under failure: full disks, broken writes, vanished files,
-// short files, backups, and writes that must reach the system at once.
+// Record files under failure: full disks, broken writes, vanished files and
+// folders, short, huge and damaged files, backups, writes that must reach
+// the system at once, and the folder syncs after renames.
 
 #include "coretest.h"
+#include "faultfile.h"
 #include "platform/fixedtext.h"
 
 #include <QDate>
@@ -13,78 +15,61 @@
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #endif
 
 using namespace petaro;
+using petaro::test::FaultFile;
 using petaro::test::fixedScreen;
 using petaro::test::fixture;
 using petaro::test::hex;
+using petaro::test::openFaulty;
 using petaro::test::readAll;
 using petaro::test::writeAll;
 
-namespace {
+#ifdef Q_OS_LINUX
+#include "core/draftfile.h"
 
-// A file that fails the way disks do. Writes that would make the file
-// longer than `limit` stop there (a full disk); `failNextAfter` makes the
-// next write stop after that many bytes, coming back short or, with
-// `failWithError`, with an error; reads of bytes from `badFrom` on fail (a
-// bad sector). It counts the waits for the disk.
-class FaultFile : public PrivateFile
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Every rename the code under test makes and every sync of a folder, in
+// order: "rename <folder>" and "sync <folder>". The program's calls reach
+// these first, and then the system's own.
+static QStringList g_folderCalls;
+
+static QString canonicalFolder(const QString &folder)
 {
-public:
-    explicit FaultFile(std::unique_ptr<PrivateFile> real)
-        : m_real(std::move(real))
-    { }
-
-    qint64 limit = -1;
-    qint64 failNextAfter = -1;
-    bool failWithError = false;
-    qint64 badFrom = -1;
-    int syncs = 0;
-
-    qint64 size() override { return m_real->size(); }
-    qint64 readAt(qint64 pos, char *data, qint64 length) override
-    {
-        if (badFrom >= 0 && pos + length > badFrom) {
-            m_fault = FileFault::Io;
-            return -1;
-        }
-        return m_real->readAt(pos, data, length);
-    }
-    qint64 writeAt(qint64 pos, const char *data, qint64 length) override
-    {
-        qint64 allowed = length;
-        if (failNextAfter >= 0) {
-            allowed = std::min(allowed, failNextAfter);
-            failNextAfter = -1;
-        }
-        if (limit >= 0)
-            allowed = std::min(allowed, std::max<qint64>(0, limit - pos));
-        if (allowed == length)
-            return m_real->writeAt(pos, data, length);
-        const qint64 done = allowed > 0 ? m_real->writeAt(pos, data, allowed) : 0;
-        m_fault = FileFault::NoSpace;
-        return failWithError || done == 0 ? -1 : done;
-    }
-    bool resize(qint64 length) override { return m_real->resize(length); }
-    bool syncData() override
-    {
-        ++syncs;
-        return m_real->syncData();
-    }
-    bool hasName() override { return m_real->hasName(); }
-
-private:
-    std::unique_ptr<PrivateFile> m_real;
-};
-
-FaultFile *openFaulty(RecordFile &file, const QString &path)
-{
-    auto fault = std::make_unique<FaultFile>(openPrivateFile(path, OpenHow::OpenOrCreate, nullptr));
-    FaultFile *raw = fault.get();
-    file.openFile(std::move(fault), path);
-    return raw;
+    return QFileInfo(folder).canonicalFilePath();
 }
+
+extern "C" int rename(const char *from, const char *to) noexcept
+{
+    using Rename = int (*)(const char *, const char *);
+    static const auto real = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "rename"));
+    const int rc = real(from, to);
+    if (rc == 0)
+        g_folderCalls << QStringLiteral("rename ")
+                + canonicalFolder(QFileInfo(QFile::decodeName(to)).absolutePath());
+    return rc;
+}
+
+extern "C" int fsync(int fd)
+{
+    using Fsync = int (*)(int);
+    static const auto real = reinterpret_cast<Fsync>(dlsym(RTLD_NEXT, "fsync"));
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
+        g_folderCalls << QStringLiteral("sync ")
+                + QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(fd));
+    return real(fd);
+}
+#endif
+
+namespace {
 
 bool isJapanese(const QString &text)
 {
@@ -106,7 +91,8 @@ private slots:
     void brokenOverwriteLeavesTheRecordIntact_data();
     void brokenOverwriteLeavesTheRecordIntact();
     void vanishedFileIsRecreatedWithItsContent();
-    void vanishedFolderIsReported();
+    void vanishedFolderIsMadeAgain_data();
+    void vanishedFolderIsMadeAgain();
     void backupBeforeTheFirstChangingWrite_data();
     void backupBeforeTheFirstChangingWrite();
     void badRecordOrLengthIsNamed_data();
@@ -114,7 +100,11 @@ private slots:
     void diskWaitOnlyWhenAsked();
     void damagedFileIsKeptAndReported_data();
     void damagedFileIsKeptAndReported();
+    void hugeDamagedFileIsSetAsideAtOnce_data();
+    void hugeDamagedFileIsSetAsideAtOnce();
     void writesReachTheSystemBeforeReturning();
+    void renamesAreFollowedByAFolderSync_data();
+    void renamesAreFollowedByAFolderSync();
     void shortNoteFileReadsFreeNotes_data();
     void shortNoteFileReadsFreeNotes();
     void shortPetFile_data();
@@ -252,22 +242,65 @@ void TestRecordFile::vanishedFileIsRecreatedWithItsContent()
     QCOMPARE(now.mid(5 * 588), original.mid(5 * 588));
 }
 
-void TestRecordFile::vanishedFolderIsReported()
+void TestRecordFile::vanishedFolderIsMadeAgain_data()
 {
+    QTest::addColumn<QString>("standing"); // what stands where the folder was
+    QTest::addColumn<bool>("atEnd"); // the end of the run, else a note's write
+    QTest::addColumn<QString>("said"); // empty: the folder is made again
+    QTest::newRow("a note written") << QString() << false << QString();
+    QTest::newRow("the run ends") << QString() << true << QString();
+    QTest::newRow("a link where the folder was")
+        << QStringLiteral("link") << false << QStringLiteral("シンボリックリンク");
+    QTest::newRow("a file where the folder was")
+        << QStringLiteral("file") << true << QStringLiteral("作り直せませんでした");
+}
+
+void TestRecordFile::vanishedFolderIsMadeAgain()
+{
+    QFETCH(QString, standing);
+    QFETCH(bool, atEnd);
+    QFETCH(QString, said);
     const QString folder = path(QStringLiteral("data"));
+    const QString file = QDir(folder).filePath(QStringLiteral("Petaro.ini"));
+    const QString elsewhere = path(QStringLiteral("elsewhere"));
     QVERIFY(QDir().mkpath(folder));
-    SaruStore store;
+    QVERIFY(QDir().mkpath(elsewhere));
+    const QByteArray original = fixture(QStringLiteral("Petaro-real.ini"));
+    QVERIFY(writeAll(file, original));
+    FusenStore store(m_services);
     QStringList reasons;
     store.onWriteError = [&](const QString &reason) { reasons << reason; };
-    QVERIFY(store.OpenSaruFile(QDir(folder).filePath(QStringLiteral("Saru.ini")), nullptr));
-    store.SetSaruDefaults();
-    QVERIFY(store.PutSaruRec(1));
+    QVERIFY(store.OpenFusenFile(file, nullptr));
     QVERIFY(QDir(folder).removeRecursively());
+    if (standing == u"link")
+        QVERIFY(QFile::link(elsewhere, folder));
+    else if (standing == u"file")
+        QVERIFY(writeAll(folder, "x"));
 
-    QVERIFY(!store.PutSaruRec(1));
-    QCOMPARE(reasons.size(), 1);
-    QVERIFY2(reasons.first().contains(QStringLiteral("フォルダが見つかりません")),
-        qPrintable(reasons.first()));
+    QByteArray expected = original;
+    bool kept = false;
+    if (atEnd) {
+        QString reason;
+        kept = store.file().sync(&reason);
+        reasons << reason;
+    } else {
+        store.GetFusenRec(5);
+        store.FusenRec.FusenText = fixedText(QStringLiteral("消えても残る"), 512);
+        expected.replace(4 * 588, 588, encodeFusenRecord(store.FusenRec));
+        kept = store.PutFusenRec(5);
+    }
+    QCOMPARE(kept, said.isEmpty());
+    if (!kept) {
+        QVERIFY2(reasons.last().contains(said), qPrintable(reasons.last()));
+        QCOMPARE(QDir(elsewhere).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+        return;
+    }
+    // Made again, private, with every note the run holds.
+    const QFileInfo made(folder);
+    QVERIFY(made.isDir() && !made.isSymLink());
+    QCOMPARE(made.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther), 0);
+    QCOMPARE(QFileInfo(file).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+    QCOMPARE(hex(readAll(file)), hex(expected));
 }
 
 void TestRecordFile::backupBeforeTheFirstChangingWrite_data()
@@ -351,6 +384,14 @@ void TestRecordFile::diskWaitOnlyWhenAsked()
     QCOMPARE(disk->syncs, 1);
     QVERIFY(records.write(2, changed, nullptr, true));
     QCOMPARE(disk->syncs, 2);
+    // The end of the run waits for the drags, once.
+    QVERIFY(records.write(3, changed, nullptr));
+    QVERIFY(records.write(4, changed, nullptr));
+    QCOMPARE(disk->syncs, 2);
+    QVERIFY(records.sync(nullptr));
+    QCOMPARE(disk->syncs, 3);
+    QVERIFY(records.sync(nullptr));
+    QCOMPARE(disk->syncs, 3);
 }
 
 void TestRecordFile::damagedFileIsKeptAndReported_data()
@@ -359,20 +400,24 @@ void TestRecordFile::damagedFileIsKeptAndReported_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<qint64>("badFrom");
     QTest::addColumn<QString>("said");
+    QTest::addColumn<int>("earlier"); // copies kept at earlier starts
     const QByteArray notes = fixture(QStringLiteral("Petaro-real.ini"));
     const QByteArray pet = fixture(QStringLiteral("Saru-real.ini"));
     QTest::newRow("note file one byte short")
         << QStringLiteral("Petaro.ini") << notes.left(17639) << qint64(-1)
-        << QStringLiteral("ふせん 30 は読めなかった");
+        << QStringLiteral("ふせん 30 は読めなかった") << 1;
     QTest::newRow("note file with a long tail")
         << QStringLiteral("Petaro.ini") << notes + QByteArray(5000, 'z') << qint64(-1)
-        << QStringLiteral("後ろに余計なデータ");
+        << QStringLiteral("後ろに余計なデータ") << 1;
     QTest::newRow("note file unreadable in part")
         << QStringLiteral("Petaro.ini") << notes << qint64(4 * 588 + 10)
-        << QStringLiteral("ふせん 5〜30 は読めなかった");
+        << QStringLiteral("ふせん 5〜30 は読めなかった") << 1;
     QTest::newRow("pet file under 104 bytes")
         << QStringLiteral("Saru.ini") << pet.left(103) << qint64(-1)
-        << QStringLiteral("はじめの値に戻しました");
+        << QStringLiteral("はじめの値に戻しました") << 1;
+    QTest::newRow("ninety-nine copies kept already")
+        << QStringLiteral("Petaro.ini") << notes.left(17639) << qint64(-1)
+        << QStringLiteral("ふせん 30 は読めなかった") << 99;
 }
 
 void TestRecordFile::damagedFileIsKeptAndReported()
@@ -381,12 +426,16 @@ void TestRecordFile::damagedFileIsKeptAndReported()
     QFETCH(QByteArray, content);
     QFETCH(qint64, badFrom);
     QFETCH(QString, said);
+    QFETCH(int, earlier);
     const QString file = path(name);
     QVERIFY(writeAll(file, content));
     // A copy kept at an earlier start is never replaced.
-    const QString earlier
+    const QString first
         = file + QStringLiteral(".damaged-") + QDate::currentDate().toString(u"yyyyMMdd");
-    QVERIFY(writeAll(earlier, "earlier"));
+    for (int i = 1; i <= earlier; ++i) {
+        const QString name = i == 1 ? first : first + QStringLiteral("-%1").arg(i);
+        QVERIFY(writeAll(name, "earlier"));
+    }
 
     FusenStore notes(m_services);
     SaruStore pet;
@@ -416,16 +465,128 @@ void TestRecordFile::damagedFileIsKeptAndReported()
         pet.SetSaruDefaults();
         QVERIFY(pet.PutSaruRec(1));
     }
-    const QString copy = earlier + QStringLiteral("-2");
+    const QString copy = first + QStringLiteral("-%1").arg(earlier + 1);
     QCOMPARE(told.size(), 1);
     QVERIFY2(told.first().contains(said) && told.first().contains(copy), qPrintable(told.first()));
-    const qint64 readable = badFrom < 0 ? content.size() : badFrom / 512 * 512;
-    QCOMPARE(hex(readAll(copy)),
-        hex(content.left(readable) + QByteArray(content.size() - readable, '\0')));
-    QCOMPARE(readAll(earlier), QByteArray("earlier"));
+    // The damaged file itself, whole, unreadable parts and all.
+    QCOMPARE(hex(readAll(copy)), hex(content));
+    QCOMPARE(readAll(first), QByteArray("earlier"));
     QVERIFY(!QFileInfo::exists(file + QStringLiteral(".bak")));
-    // The file is whole again; the tail lives on in the copy only.
-    QCOMPARE(QFileInfo(file).size(), qint64(isNotes ? 17640 : 588));
+    QVERIFY(!QFileInfo::exists(file + QStringLiteral(".new")));
+    // The file is whole again, private, with the records that could be
+    // read; the tail lives on in the copy only.
+    const QByteArray now = readAll(file);
+    QCOMPARE(now.size(), isNotes ? 17640 : 588);
+    QCOMPARE(QFileInfo(file).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+    if (isNotes) {
+        const qint64 readable = badFrom < 0 ? 29 * 588 : badFrom / 588 * 588;
+        QCOMPARE(hex(now.left(readable)), hex(content.left(readable)));
+        QCOMPARE(now.mid(29 * 588), encodeFusenRecord(notes.FusenRec));
+        // A record that could not be read holds the free note it read as.
+        if (readable < 28 * 588) {
+            FusenStore free(m_services);
+            free.SetFusenDefaults();
+            free.FusenRec.FusenTime = QString(8, QChar(u'\0'));
+            QCOMPARE(hex(now.mid(28 * 588, 588)), hex(encodeFusenRecord(free.FusenRec)));
+        }
+    } else {
+        QCOMPARE(now, encodeSaruRecord(pet.SaruRec));
+    }
+}
+
+void TestRecordFile::hugeDamagedFileIsSetAsideAtOnce_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qint64>("room"); // how large a file the disk takes
+    QTest::addColumn<bool>("kept");
+#ifdef Q_OS_UNIX
+    QTest::newRow("note file of 4 GiB on a small disk")
+        << QStringLiteral("Petaro.ini") << (qint64(1) << 20) << true;
+    QTest::newRow("pet file of 4 GiB on a small disk")
+        << QStringLiteral("Saru.ini") << (qint64(1) << 20) << true;
+    QTest::newRow("no room even for the notes")
+        << QStringLiteral("Petaro.ini") << qint64(10000) << false;
+#endif
+}
+
+void TestRecordFile::hugeDamagedFileIsSetAsideAtOnce()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(QString, name);
+    QFETCH(qint64, room);
+    QFETCH(bool, kept);
+    const bool isNotes = name == QStringLiteral("Petaro.ini");
+    const QString file = path(name);
+    const QByteArray content
+        = fixture(isNotes ? QStringLiteral("Petaro-real.ini") : QStringLiteral("Saru-real.ini"));
+    constexpr qint64 huge = qint64(4) << 30;
+    QVERIFY(writeAll(file, content));
+    QVERIFY(QFile::resize(file, huge)); // sparse: nothing on the disk
+    struct stat before
+    {
+    };
+    QCOMPARE(::stat(QFile::encodeName(file).constData(), &before), 0);
+
+    FusenStore notes(m_services);
+    SaruStore pet;
+    QStringList told;
+    QStringList reasons;
+    notes.onNotice = pet.onNotice = [&](const QString &message) { told << message; };
+    notes.onWriteError = pet.onWriteError = [&](const QString &reason) { reasons << reason; };
+    QVERIFY(isNotes ? notes.OpenFusenFile(file, nullptr) : pet.OpenSaruFile(file, nullptr));
+
+    // A small disk: no file grows past `room`.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = m_fsize;
+    small.rlim_cur = rlim_t(room);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool written = false;
+    if (isNotes) {
+        notes.GetFusenRec(2);
+        notes.FusenRec.FusenText = fixedText(QStringLiteral("新しい"), 512);
+        written = notes.PutFusenRec(2);
+    } else {
+        pet.GetSaruRec(1);
+        pet.SaruRec.Genki = 3;
+        written = pet.PutSaruRec(1);
+    }
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &m_fsize), 0);
+    QCOMPARE(written, kept);
+
+    const QString copy
+        = file + QStringLiteral(".damaged-") + QDate::currentDate().toString(u"yyyyMMdd");
+    QVERIFY(!QFileInfo::exists(file + QStringLiteral(".new")));
+    struct stat now
+    {
+    };
+    if (!kept) {
+        // Nothing moved, and the next write tries again.
+        QCOMPARE(reasons.size(), 1);
+        QVERIFY2(isJapanese(reasons.first()), qPrintable(reasons.first()));
+        QVERIFY(!QFileInfo::exists(copy));
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &now), 0);
+        QCOMPARE(now.st_ino, before.st_ino);
+        QCOMPARE(qint64(now.st_size), huge);
+        QVERIFY(notes.PutFusenRec(2));
+        QVERIFY(QFileInfo::exists(copy));
+        return;
+    }
+    // The damaged file itself went aside, by its name: not a byte copied.
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().contains(copy), qPrintable(told.first()));
+    QCOMPARE(::stat(QFile::encodeName(copy).constData(), &now), 0);
+    QCOMPARE(now.st_ino, before.st_ino);
+    QCOMPARE(qint64(now.st_size), huge);
+    const QByteArray fresh = readAll(file);
+    if (isNotes) {
+        QCOMPARE(fresh.size(), 17640);
+        QCOMPARE(hex(fresh.left(588)), hex(content.left(588)));
+        QCOMPARE(fresh.mid(588, 588), encodeFusenRecord(notes.FusenRec));
+        QCOMPARE(hex(fresh.mid(2 * 588)), hex(content.mid(2 * 588, 17640 - 2 * 588)));
+    } else {
+        QCOMPARE(fresh, encodeSaruRecord(pet.SaruRec, content));
+    }
+#endif
 }
 
 void TestRecordFile::writesReachTheSystemBeforeReturning()
@@ -448,6 +609,49 @@ void TestRecordFile::writesReachTheSystemBeforeReturning()
     saru.SetSaruDefaults();
     QVERIFY(saru.PutSaruRec(1));
     QCOMPARE(readAll(pet), encodeSaruRecord(saru.SaruRec));
+}
+
+void TestRecordFile::renamesAreFollowedByAFolderSync_data()
+{
+    QTest::addColumn<QString>("step");
+#ifdef Q_OS_LINUX
+    QTest::newRow("backup before the first change") << QStringLiteral("backup");
+    QTest::newRow("damaged file set aside") << QStringLiteral("damaged");
+    QTest::newRow("draft replaced") << QStringLiteral("draft");
+    QTest::newRow("deleted file made again, at the end of the run")
+        << QStringLiteral("vanished");
+#endif
+}
+
+void TestRecordFile::renamesAreFollowedByAFolderSync()
+{
+#ifdef Q_OS_LINUX
+    QFETCH(QString, step);
+    const QString file = path(QStringLiteral("Petaro.ini"));
+    const QByteArray notes = fixture(QStringLiteral("Petaro-real.ini"));
+    QVERIFY(writeAll(file, step == u"damaged" ? notes.left(100) : notes));
+    FusenStore store(m_services);
+    QVERIFY(store.OpenFusenFile(file, nullptr));
+    if (step == u"vanished")
+        QVERIFY(QFile::remove(file));
+    const QString folder = canonicalFolder(m_dir->path());
+    g_folderCalls.clear();
+
+    if (step == u"draft") {
+        QVERIFY(saveDraft(m_dir->path(), { 3, QStringLiteral("下書き") }));
+    } else if (step == u"vanished") {
+        QVERIFY(store.file().sync(nullptr));
+    } else {
+        store.SetFusenDefaults();
+        store.FusenRec.FusenText = fixedText(QStringLiteral("変えた"), 512);
+        QVERIFY(store.PutFusenRec(1));
+    }
+    const QString renamed = QStringLiteral("rename ") + folder;
+    const QString synced = QStringLiteral("sync ") + folder;
+    QVERIFY2(step == u"vanished" || g_folderCalls.contains(renamed), qPrintable(g_folderCalls.join(u'|')));
+    QVERIFY2(g_folderCalls.lastIndexOf(synced) > g_folderCalls.lastIndexOf(renamed),
+        qPrintable(g_folderCalls.join(u'|')));
+#endif
 }
 
 void TestRecordFile::shortNoteFileReadsFreeNotes_data()

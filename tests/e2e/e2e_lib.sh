@@ -754,7 +754,8 @@ e2e_start_program()
     e2e_log "started petaro (pid $E2E_PID, output in ${log##*/})"
     # A first start greets the user with a balloon from the X tray's icon.
     E2E_WELCOME=
-    if [[ -z ${E2E_PROGRAM-} && ! -s $E2E_PROG_DIR/Petaro.ini ]]; then
+    if [[ -z ${E2E_PROGRAM-} && ! -s $E2E_PROG_DIR/Petaro.ini &&
+        ! -s $E2E_HOME/.local/share/petaro/Petaro.ini ]]; then
         E2E_WELCOME=$E2E_PID
     fi
 }

@@ -41,6 +41,9 @@
 #                             (screenshot SHOT); commits it, waits until
 #                             record 1 holds TEXT, in use, and Petaro.draft
 #                             is gone, and ends the program with SIGTERM.
+#   e2e_write_note TEXT       Writes a new note as a person does: a double-click
+#                             on the tray icon, TEXT typed into the editor,
+#                             and the commit; waits until the editor closes.
 #   e2e_stored_text TEXT      Prints, in hex, the text field of a note record
 #                             holding TEXT: code page 932, padded with
 #                             spaces to 512 bytes (line breaks as given).
@@ -194,6 +197,17 @@ e2e_resume_draft()
     e2e_expect_within 10 "the draft dropped once committed" test ! -e "$E2E_PROG_DIR/Petaro.draft"
     e2e_stop_program "$E2E_PID" TERM 10
     e2e_assert_eq 0 "$E2E_EXIT_CODE" "exit code after SIGTERM"
+}
+
+e2e_write_note()
+{
+    local editor
+    e2e_tray_double_click
+    e2e_find_window 10 --pid "$E2E_PID" --name '^ペタロ$'
+    editor=$E2E_WIN
+    e2e_focus "$editor"
+    e2e_type "$1"
+    e2e_commit_editor "$editor"
 }
 
 e2e_stored_text()

@@ -23,12 +23,7 @@ new_window()
 # ---- a note with some text, committed and written
 e2e_start_program
 e2e_wait_tray_icon 20
-e2e_tray_double_click
-e2e_find_window 10 --pid "$E2E_PID" --name '^ペタロ$'
-editor=$E2E_WIN
-e2e_focus "$editor"
-e2e_type "undo me"
-e2e_commit_editor "$editor"
+e2e_write_note "undo me"
 e2e_expect_within 10 "record 1 in use" in_use ffff
 e2e_expect_within 10 "the note on the screen" new_window "" >/dev/null
 note=$(new_window "")

@@ -1,4 +1,7 @@
 #include "trayfixture.h"
+#include "core/coretest.h"
+#include "faultfile.h"
+#include "platform/fixedtext.h"
 #include "platform/displayserver.h"
 #include "platform/shutdown.h"
 
@@ -14,6 +17,29 @@
 
 using namespace petaro;
 
+namespace {
+
+// Ends the run the way `end` names: "exit" (the tray's command), "signal"
+// or "session" (its end, with the event loop still running). What the run
+// ends with.
+int endRun(App &app, const QString &end)
+{
+    if (end == u"session") {
+        app.keepAtSessionEnd();
+        QCoreApplication::processEvents(); // what it tells, it tells from the loop
+        return app.exitCode();
+    }
+    QTimer::singleShot(0, &app, [&app, end] {
+        if (end == u"signal")
+            app.endFromOutside();
+        else
+            app.exitProgram();
+    });
+    return QApplication::exec();
+}
+
+} // namespace
+
 class TestShutdown : public QObject
 {
     Q_OBJECT
@@ -25,7 +51,10 @@ private slots:
     void inputMethodChoice();
     void signalsQuitFromEventLoop();
     void endOfLoopSaves();
+    void failedSaveAtExitIsReported_data();
     void failedSaveAtExitIsReported();
+    void recordsAreKeptAtEveryEnd_data();
+    void recordsAreKeptAtEveryEnd();
     void programEndsCleanlyOnTerm();
 
 private:
@@ -142,17 +171,70 @@ void TestShutdown::endOfLoopSaves()
     QCOMPARE(m_saves, before + 1);
 }
 
+void TestShutdown::failedSaveAtExitIsReported_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::newRow("exit command") << QStringLiteral("exit");
+    QTest::newRow("signal") << QStringLiteral("signal");
+    QTest::newRow("end of the session") << QStringLiteral("session");
+}
+
 void TestShutdown::failedSaveAtExitIsReported()
 {
+    QFETCH(QString, end);
     TrayFixture f;
-    // The data folder goes away under the running program: the pet cannot
-    // be kept, and the run says so before it ends, and ends with an error.
+    // A file takes the data folder's place under the running program: the
+    // folder cannot be made again, the pet and the notes cannot be kept,
+    // and the run says so before it ends, and ends with an error.
     QVERIFY(f.dir.remove());
-    QTimer::singleShot(0, f.app.get(), [&f] { f.app->exitProgram(); });
-    QCOMPARE(QApplication::exec(), 1);
+    QFile blocker(f.dir.path());
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const int code = endRun(*f.app, end);
+    QVERIFY(blocker.remove());
+    QCOMPARE(code, 1);
     QCOMPARE(f.dialogs.asked.size(), 2);
-    QVERIFY2(f.dialogs.asked.at(1).contains(QStringLiteral("Saru.ini")),
-        qPrintable(f.dialogs.asked.at(1)));
+    for (const QString &name : { QStringLiteral("Saru.ini"), QStringLiteral("Petaro.ini") })
+        QVERIFY2(f.dialogs.asked.at(1).contains(name), qPrintable(f.dialogs.asked.at(1)));
+}
+
+void TestShutdown::recordsAreKeptAtEveryEnd_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<bool>("folderGone"); // the data folder deleted during the run
+    QTest::newRow("exit command") << QStringLiteral("exit") << false;
+    QTest::newRow("signal") << QStringLiteral("signal") << false;
+    QTest::newRow("end of the session") << QStringLiteral("session") << false;
+    QTest::newRow("exit command, folder deleted") << QStringLiteral("exit") << true;
+    QTest::newRow("end of the session, folder deleted") << QStringLiteral("session") << true;
+}
+
+void TestShutdown::recordsAreKeptAtEveryEnd()
+{
+    QFETCH(QString, end);
+    QFETCH(bool, folderGone);
+    TrayFixture f;
+    const QString notes = QDir(f.dir.path()).filePath(QStringLiteral("Petaro.ini"));
+    const QString pet = QDir(f.dir.path()).filePath(QStringLiteral("Saru.ini"));
+    test::FaultFile *disk = test::openFaulty(f.app->fusen().file(), notes);
+    // Written as a drag writes: without waiting for the disk.
+    f.app->fusen().slot(3).FusenText = fixedText(QStringLiteral("ここにある"), 512);
+    f.app->writeNote(3);
+    const QByteArray written = test::readAll(notes);
+    QCOMPARE(written.mid(2 * 588, 588), encodeFusenRecord(f.app->fusen().slot(3)));
+    QCOMPARE(disk->syncs, 0);
+    if (folderGone)
+        QVERIFY(f.dir.remove());
+
+    QCOMPARE(endRun(*f.app, end), 0);
+    if (!folderGone) {
+        QCOMPARE(disk->syncs, 1);
+        return;
+    }
+    // Made again, private, with every note and the pet.
+    QCOMPARE(QFileInfo(f.dir.path()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+    QCOMPARE(test::readAll(notes).toHex(), written.toHex());
+    QCOMPARE(test::readAll(pet), encodeSaruRecord(f.app->saruStore().SaruRec));
 }
 
 void TestShutdown::programEndsCleanlyOnTerm()
