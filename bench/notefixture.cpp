@@ -1,10 +1,10 @@
 #include "notefixture.h"
 
+#include "core/clock.h"
 #include "core/fusenstore.h"
+#include "core/random.h"
 #include "core/sarustore.h"
-#include "platform/clock.h"
-#include "platform/fixedtext.h"
-#include "platform/random.h"
+#include "text/fixedtext.h"
 
 #include <QDir>
 #include <QFile>

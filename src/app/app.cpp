@@ -1,14 +1,14 @@
 #include "app/app.h"
 
 #include "core/draftfile.h"
+#include "desktop/trayicon.h"
 #include "notes/editorwindow.h"
 #include "notes/noteeditor.h"
 #include "notes/notewindow.h"
 #include "pet/pet.h"
-#include "platform/sound.h"
-#include "platform/trayicon.h"
-#include "platform/twips.h"
 #include "tray/trayhost.h"
+#include "ui/sound.h"
+#include "ui/twips.h"
 
 #include <QCoreApplication>
 #include <QCursor>

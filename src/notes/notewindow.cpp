@@ -2,10 +2,10 @@
 
 #include "core/fusenstore.h"
 #include "notes/noteapp.h"
-#include "platform/colors.h"
-#include "platform/fixedtext.h"
-#include "platform/fonts.h"
-#include "platform/twips.h"
+#include "text/fixedtext.h"
+#include "ui/colors.h"
+#include "ui/fonts.h"
+#include "ui/twips.h"
 
 #include <QGuiApplication>
 #include <QLabel>

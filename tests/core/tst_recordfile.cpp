@@ -2,7 +2,7 @@
 // short files, backups, and writes that must reach the system at once.
 
 #include "coretest.h"
-#include "platform/fixedtext.h"
+#include "text/fixedtext.h"
 
 #include <QDate>
 #include <QFileInfo>

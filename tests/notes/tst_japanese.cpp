@@ -1,7 +1,7 @@
-#include "platform/fonts.h"
-#include "platform/japanese.h"
-#include "platform/sjis.h"
 #include "glyphs.h"
+#include "text/sjis.h"
+#include "ui/fonts.h"
+#include "ui/japanese.h"
 
 #include <QApplication>
 #include <QMessageBox>

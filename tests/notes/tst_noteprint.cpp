@@ -1,13 +1,13 @@
-#include "appstart.h"
 #include "app/app.h"
+#include "appstart.h"
+#include "core/clock.h"
 #include "core/coretest.h"
 #include "core/fusenstore.h"
+#include "core/random.h"
 #include "notes/noteprint.h"
-#include "platform/clock.h"
-#include "platform/dialogs.h"
-#include "platform/fixedtext.h"
-#include "platform/printsurface.h"
-#include "platform/random.h"
+#include "text/fixedtext.h"
+#include "ui/dialogs.h"
+#include "ui/printsurface.h"
 
 #include <QDir>
 #include <QPrinter>

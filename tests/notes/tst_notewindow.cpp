@@ -3,8 +3,8 @@
 #include "notes/editorwindow.h"
 #include "notes/noteedges.h"
 #include "notes/notemenu.h"
-#include "platform/colors.h"
-#include "platform/twips.h"
+#include "ui/colors.h"
+#include "ui/twips.h"
 
 #include <QApplication>
 #include <QFileInfo>

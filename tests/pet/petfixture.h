@@ -2,13 +2,13 @@
 
 #include "app/app.h"
 #include "appstart.h"
+#include "core/clock.h"
+#include "core/random.h"
 #include "core/sarustore.h"
 #include "pet/formsaru.h"
 #include "pet/pet.h"
 #include "pet/sarupicture.h"
-#include "platform/clock.h"
-#include "platform/dialogs.h"
-#include "platform/random.h"
+#include "ui/dialogs.h"
 
 #include <QAction>
 #include <QDir>

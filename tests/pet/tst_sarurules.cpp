@@ -1,5 +1,5 @@
+#include "core/random.h"
 #include "pet/sarurules.h"
-#include "platform/random.h"
 
 #include <QTest>
 

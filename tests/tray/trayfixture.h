@@ -2,10 +2,10 @@
 
 #include "app/app.h"
 #include "appstart.h"
-#include "platform/clock.h"
-#include "platform/dialogs.h"
-#include "platform/random.h"
+#include "core/clock.h"
+#include "core/random.h"
 #include "tray/trayhost.h"
+#include "ui/dialogs.h"
 
 #include <QTemporaryDir>
 #include <QTest>

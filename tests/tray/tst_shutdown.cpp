@@ -1,6 +1,6 @@
+#include "desktop/displayserver.h"
+#include "desktop/shutdown.h"
 #include "trayfixture.h"
-#include "platform/displayserver.h"
-#include "platform/shutdown.h"
 
 #include <QApplication>
 #include <QDir>
