@@ -1,6 +1,7 @@
 #include "app/app.h"
 
 #include "core/draftfile.h"
+#include "core/filenames.h"
 #include "desktop/trayicon.h"
 #include "notes/editorwindow.h"
 #include "notes/noteeditor.h"
@@ -52,10 +53,10 @@ App::App(AppOptions options) : m_options(std::move(options))
     services.screenTwips = [] { return twips::screenSize(); };
     m_core = std::make_unique<Core>(services);
     m_core->fusen.onWriteError = [this](const QString &reason) {
-        reportWriteError(QStringLiteral("Petaro.ini"), reason);
+        reportWriteError(kNoteFile, reason);
     };
     m_core->saru.onWriteError = [this](const QString &reason) {
-        reportWriteError(QStringLiteral("Saru.ini"), reason);
+        reportWriteError(kPetFile, reason);
     };
     m_core->fusen.onNotice = [this](const QString &message) { tell(message); };
     m_core->saru.onNotice = [this](const QString &message) { tell(message); };
@@ -199,7 +200,7 @@ void App::keepPetAtExit()
     if (failure.isEmpty())
         return;
     m_exitCode = 1;
-    const QString text = writeErrorText(QStringLiteral("Saru.ini"), failure)
+    const QString text = writeErrorText(kPetFile, failure)
         + QStringLiteral("\n\nペタロを終了します。おさるちゃんの最近の様子は保存されていません。");
     std::fprintf(stderr, "%s\n", qUtf8Printable(text));
     const QString platform = QGuiApplication::platformName();
@@ -293,7 +294,7 @@ bool App::undoPeel()
     // The record as it was, byte for byte, whatever the window wrote.
     QString error;
     if (peeled.record.size() == FusenRecordLength && !store.file().write(peeled.n, peeled.record, &error)) {
-        reportWriteError(QStringLiteral("Petaro.ini"), error);
+        reportWriteError(kNoteFile, error);
         return false;
     }
     return true;

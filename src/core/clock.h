@@ -22,19 +22,6 @@ public:
     QDateTime now() const override;
 };
 
-class FixedClock final : public Clock
-{
-public:
-    explicit FixedClock(QDateTime at = {})
-        : m_at(std::move(at))
-    { }
-    QDateTime now() const override { return m_at; }
-    void set(const QDateTime &at) { m_at = at; }
-
-private:
-    QDateTime m_at;
-};
-
 // Dates as stored in the records: days since 30 December 1899.
 double oleDate(const QDate &date);
 QDate dateFromOle(double value);

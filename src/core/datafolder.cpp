@@ -1,5 +1,7 @@
 #include "core/datafolder.h"
 
+#include "core/filenames.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,8 +11,6 @@
 namespace petaro {
 namespace {
 
-const QString kNoteFile = QStringLiteral("Petaro.ini");
-const QString kPetFile = QStringLiteral("Saru.ini");
 // Remembers for which program folder the user was told that its files are
 // left alone.
 const QString kNotedFile = QStringLiteral(".program-folder-noted");
@@ -75,7 +75,7 @@ void moveFromOldFolder(const QString &user)
         if (present(from))
             QFile::rename(from, QDir(user).filePath(name));
     }
-    QFile::remove(QDir(old).filePath(QStringLiteral(".petaro.lock")));
+    QFile::remove(QDir(old).filePath(kLockFile));
     QDir(user).rmdir(QStringLiteral("petaro")); // only when nothing else is left
 }
 
@@ -180,7 +180,7 @@ DataFolder chooseDataFolder(const QString &programDir)
 
 FolderLock lockDataFolder(const QString &folder)
 {
-    const QString path = QDir(folder).filePath(QStringLiteral(".petaro.lock"));
+    const QString path = QDir(folder).filePath(kLockFile);
     LockResult result = LockResult::Failed;
     FileFault fault = FileFault::None;
     FolderLock held;

@@ -8,14 +8,4 @@ double SequenceRandom::next()
     return double(m_state) / double(0x1000000);
 }
 
-double ScriptedRandom::next()
-{
-    ++m_count;
-    if (m_draws.isEmpty())
-        return 0.0;
-    if (m_pos < m_draws.size())
-        return m_draws.at(m_pos++);
-    return m_draws.last();
-}
-
 } // namespace petaro

@@ -30,7 +30,6 @@ public:
     double CurrentX() const { return m_x; }
     void setCurrentX(double x) { m_x = x; }
     double CurrentY() const { return m_y; }
-    void setCurrentY(double y) { m_y = y; }
 
     // The printable area.
     virtual double ScaleWidth() const = 0;

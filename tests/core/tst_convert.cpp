@@ -1,7 +1,7 @@
 // Number conversions, dates and times, and the random source.
 
 #include "core/clock.h"
-#include "core/random.h"
+#include "support/scriptedrandom.h"
 #include "text/convert.h"
 
 #include <QLocale>

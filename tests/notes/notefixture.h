@@ -2,12 +2,12 @@
 
 #include "app/app.h"
 #include "appstart.h"
-#include "core/clock.h"
 #include "core/fusenstore.h"
-#include "core/random.h"
 #include "notes/notewindow.h"
+#include "support/fixedclock.h"
+#include "support/scripteddialogs.h"
+#include "support/scriptedrandom.h"
 #include "text/fixedtext.h"
-#include "ui/dialogs.h"
 
 #include <QDir>
 #include <QFile>

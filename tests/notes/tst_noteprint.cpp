@@ -1,12 +1,12 @@
 #include "app/app.h"
 #include "appstart.h"
-#include "core/clock.h"
 #include "core/coretest.h"
 #include "core/fusenstore.h"
-#include "core/random.h"
 #include "notes/noteprint.h"
+#include "support/fixedclock.h"
+#include "support/scripteddialogs.h"
+#include "support/scriptedrandom.h"
 #include "text/fixedtext.h"
-#include "ui/dialogs.h"
 #include "ui/printsurface.h"
 
 #include <QDir>

@@ -2,13 +2,13 @@
 
 #include "app/app.h"
 #include "appstart.h"
-#include "core/clock.h"
-#include "core/random.h"
 #include "core/sarustore.h"
 #include "pet/formsaru.h"
 #include "pet/pet.h"
 #include "pet/sarupicture.h"
-#include "ui/dialogs.h"
+#include "support/fixedclock.h"
+#include "support/scripteddialogs.h"
+#include "support/scriptedrandom.h"
 
 #include <QAction>
 #include <QDir>

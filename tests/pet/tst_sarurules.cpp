@@ -1,5 +1,5 @@
-#include "core/random.h"
 #include "pet/sarurules.h"
+#include "support/scriptedrandom.h"
 
 #include <QTest>
 

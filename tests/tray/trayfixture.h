@@ -2,10 +2,10 @@
 
 #include "app/app.h"
 #include "appstart.h"
-#include "core/clock.h"
-#include "core/random.h"
+#include "support/fixedclock.h"
+#include "support/scripteddialogs.h"
+#include "support/scriptedrandom.h"
 #include "tray/trayhost.h"
-#include "ui/dialogs.h"
 
 #include <QTemporaryDir>
 #include <QTest>
