@@ -1,10 +1,11 @@
 #include "notefixture.h"
 
+#include "core/filenames.h"
 #include "core/fusenstore.h"
+#include "core/random.h"
 #include "core/sarustore.h"
-#include "platform/clock.h"
-#include "platform/fixedtext.h"
-#include "platform/random.h"
+#include "support/fixedclock.h"
+#include "text/fixedtext.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,7 +30,7 @@ bool fail(QString *error, const QString &what)
 bool writeNoteFixture(const QString &folder, int shown, QString *error)
 {
     const QDir dir(folder);
-    for (const QString &name : { QStringLiteral("Petaro.ini"), QStringLiteral("Saru.ini") })
+    for (const QString &name : { kNoteFile, kPetFile })
         QFile::remove(dir.filePath(name));
 
     FixedClock clock(QDateTime(QDate(2024, 5, 1), QTime(9, 30)));
@@ -41,7 +42,7 @@ bool writeNoteFixture(const QString &folder, int shown, QString *error)
 
     QString reason;
     SaruStore saru;
-    if (!saru.OpenSaruFile(dir.filePath(QStringLiteral("Saru.ini")), &reason))
+    if (!saru.OpenSaruFile(dir.filePath(kPetFile), &reason))
         return fail(error, reason);
     saru.file().setKeepBackup(false);
     saru.SetSaruDefaults();
@@ -49,7 +50,7 @@ bool writeNoteFixture(const QString &folder, int shown, QString *error)
         return fail(error, QStringLiteral("Saru.ini could not be written"));
 
     FusenStore notes(services);
-    if (!notes.OpenFusenFile(dir.filePath(QStringLiteral("Petaro.ini")), &reason))
+    if (!notes.OpenFusenFile(dir.filePath(kNoteFile), &reason))
         return fail(error, reason);
     notes.file().setKeepBackup(false);
     notes.InitFusenFile();

@@ -2,6 +2,7 @@
 // sitting in the tray host, resident memory after start-up, and CPU use
 // while idle, with no notes and with 30 notes shown. Needs an X server with
 // a tray host (bench.sh starts both).
+#include "core/filenames.h"
 #include "notefixture.h"
 #include "xwindows.h"
 
@@ -145,7 +146,7 @@ void prepare(const Options &o, const Case &c)
     const QString dir = QFileInfo(QString::fromStdString(o.program)).absolutePath();
     QDir d(dir);
     for (const QString &name :
-        d.entryList({ QStringLiteral("*.bak"), QStringLiteral(".petaro.lock") },
+        d.entryList({ QStringLiteral("*.bak"), petaro::kLockFile },
             QDir::Files | QDir::Hidden))
         d.remove(name);
     QString error;

@@ -1,5 +1,6 @@
 // One record write: what a drag costs (handed to the system) and what a
 // commit costs (waited for on the disk), on the file system of a folder.
+#include "core/filenames.h"
 #include "core/recordfile.h"
 
 #include <QByteArray>
@@ -70,7 +71,7 @@ int main(int argc, char **argv)
     }
     petaro::RecordFile file(RecordLength, Records, qint64(Records) * RecordLength);
     QString error;
-    if (!file.open(dir.filePath(QStringLiteral("Petaro.ini")), &error)) {
+    if (!file.open(dir.filePath(petaro::kNoteFile), &error)) {
         std::fprintf(stderr, "petaro_writebench: cannot open the file\n");
         return 2;
     }

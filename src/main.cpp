@@ -1,10 +1,15 @@
 #include "app/app.h"
-#include "platform/appicons.h"
-#include "platform/appstyle.h"
-#include "platform/commandline.h"
-#include "platform/displayserver.h"
-#include "platform/japanese.h"
-#include "platform/shutdown.h"
+#include "ui/appicons.h"
+#include "ui/appstyle.h"
+#include "app/commandline.h"
+#include "desktop/displayserver.h"
+#include "ui/japanese.h"
+#include "desktop/shutdown.h"
+#include "app/commandline.h"
+#include "desktop/displayserver.h"
+#include "desktop/shutdown.h"
+#include "ui/appstyle.h"
+#include "ui/japanese.h"
 
 #include <QApplication>
 #include <QMessageBox>

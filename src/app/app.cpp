@@ -1,15 +1,19 @@
 #include "app/app.h"
 
 #include "core/draftfile.h"
+#include "core/filenames.h"
+#include "desktop/trayicon.h"
 #include "notes/editorwindow.h"
 #include "notes/noteeditor.h"
 #include "notes/notewindow.h"
 #include "pet/pet.h"
-#include "platform/fixedtext.h"
-#include "platform/sound.h"
-#include "platform/trayicon.h"
-#include "platform/twips.h"
+#include "text/fixedtext.h"
+#include "ui/sound.h"
+#include "desktop/trayicon.h"
+#include "ui/twips.h"
 #include "tray/trayhost.h"
+#include "ui/sound.h"
+#include "ui/twips.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -56,10 +60,10 @@ App::App(AppOptions options) : m_options(std::move(options))
     services.screenTwips = [] { return twips::screenSize(); };
     m_core = std::make_unique<Core>(services);
     m_core->fusen.onWriteError = [this](const QString &reason) {
-        reportWriteError(QStringLiteral("Petaro.ini"), reason);
+        reportWriteError(kNoteFile, reason);
     };
     m_core->saru.onWriteError = [this](const QString &reason) {
-        reportWriteError(QStringLiteral("Saru.ini"), reason);
+        reportWriteError(kPetFile, reason);
     };
     m_core->fusen.onNotice = [this](const QString &message) { tell(message); };
     m_core->saru.onNotice = [this](const QString &message) { tell(message); };
@@ -221,10 +225,10 @@ QString App::keepAtEnd()
     savePet();
     m_core->saru.onWriteError = std::move(report);
     if (!failure.isEmpty())
-        lost << writeErrorText(QStringLiteral("Saru.ini"), failure)
+        lost << writeErrorText(kPetFile, failure)
                 + QStringLiteral("\nおさるちゃんの最近の様子は保存されていません。");
     if (QString reason; !fusen().file().sync(&reason))
-        lost << writeErrorText(QStringLiteral("Petaro.ini"), reason)
+        lost << writeErrorText(kNoteFile, reason)
                 + QStringLiteral("\nふせんの最近の変更は保存されていない可能性があります。");
     return lost.join(QStringLiteral("\n\n"));
 }
@@ -365,7 +369,7 @@ bool App::undoPeel()
     // The record as it was, byte for byte, whatever the window wrote.
     QString error;
     if (peeled.record.size() == FusenRecordLength && !store.file().write(peeled.n, peeled.record, &error)) {
-        reportWriteError(QStringLiteral("Petaro.ini"), error);
+        reportWriteError(kNoteFile, error);
         return false;
     }
     return true;

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "core/clock.h"
+#include "core/random.h"
 #include "core/startup.h"
 #include "notes/noteapp.h"
 #include "pet/petapp.h"
-#include "platform/clock.h"
-#include "platform/dialogs.h"
-#include "platform/petpause.h"
-#include "platform/random.h"
 #include "tray/trayapp.h"
+#include "ui/dialogs.h"
+#include "ui/petpause.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/sjis.h"
+#include "text/sjis.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,5 +1,7 @@
 #include "core/datafolder.h"
 
+#include "core/filenames.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,8 +11,6 @@
 namespace petaro {
 namespace {
 
-const QString kNoteFile = QStringLiteral("Petaro.ini");
-const QString kPetFile = QStringLiteral("Saru.ini");
 // Remembers for which program folder the user was told that its files are
 // left alone.
 const QString kNotedFile = QStringLiteral(".program-folder-noted");
@@ -76,7 +76,7 @@ void moveFromOldFolder(const QString &user)
             QFile::rename(from, QDir(user).filePath(name));
     }
     syncFolder(user); // the moves survive a power cut
-    QFile::remove(QDir(old).filePath(QStringLiteral(".petaro.lock")));
+    QFile::remove(QDir(old).filePath(kLockFile));
     QDir(user).rmdir(QStringLiteral("petaro")); // only when nothing else is left
 }
 
@@ -181,7 +181,7 @@ DataFolder chooseDataFolder(const QString &programDir)
 
 FolderLock lockDataFolder(const QString &folder)
 {
-    const QString path = QDir(folder).filePath(QStringLiteral(".petaro.lock"));
+    const QString path = QDir(folder).filePath(kLockFile);
     LockResult result = LockResult::Failed;
     FileFault fault = FileFault::None;
     FolderLock held;

@@ -1,6 +1,6 @@
 #include "core/draftfile.h"
 
-#include "platform/privatefile.h"
+#include "files/privatefile.h"
 
 #include <QDate>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "core/fusenstore.h"
 
 #include "core/bytes.h"
-#include "platform/convert.h"
-#include "platform/fixedtext.h"
+#include "text/convert.h"
+#include "text/fixedtext.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/privatefile.h"
+#include "files/privatefile.h"
 
 #include <QByteArray>
 #include <QList>

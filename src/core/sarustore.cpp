@@ -1,7 +1,7 @@
 #include "core/sarustore.h"
 
 #include "core/bytes.h"
-#include "platform/fixedtext.h"
+#include "text/fixedtext.h"
 
 #include <utility>
 

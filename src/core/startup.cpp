@@ -1,18 +1,13 @@
 #include "core/startup.h"
 
 #include "core/datafolder.h"
+#include "core/filenames.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 namespace petaro {
-namespace {
-
-const QString kNoteFile = QStringLiteral("Petaro.ini");
-const QString kPetFile = QStringLiteral("Saru.ini");
-
-} // namespace
 
 bool Main(Core &core, StartupHost &host, const QString &folder, QString *error)
 {

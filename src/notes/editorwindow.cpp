@@ -3,15 +3,15 @@
 #include "core/draftfile.h"
 #include "core/fusenstore.h"
 #include "notes/editorbox.h"
+#include "desktop/inputfocus.h"
 #include "notes/noteapp.h"
 #include "notes/notewindow.h"
-#include "platform/appicons.h"
-#include "platform/dialogs.h"
-#include "platform/fixedtext.h"
-#include "platform/fonts.h"
-#include "platform/inputfocus.h"
-#include "platform/sjis.h"
-#include "platform/twips.h"
+#include "text/fixedtext.h"
+#include "text/sjis.h"
+#include "ui/appicons.h"
+#include "ui/dialogs.h"
+#include "ui/fonts.h"
+#include "ui/twips.h"
 
 #include <QAction>
 #include <QClipboard>

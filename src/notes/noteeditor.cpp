@@ -1,14 +1,14 @@
 #include "notes/noteeditor.h"
 
+#include "core/clock.h"
 #include "core/draftfile.h"
 #include "core/fusenstore.h"
 #include "notes/editorwindow.h"
 #include "notes/noteapp.h"
 #include "notes/notewindow.h"
-#include "platform/clock.h"
-#include "platform/dialogs.h"
-#include "platform/fixedtext.h"
-#include "platform/twips.h"
+#include "text/fixedtext.h"
+#include "ui/dialogs.h"
+#include "ui/twips.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -1,16 +1,16 @@
 #include "notes/notemenu.h"
 
+#include "core/clock.h"
 #include "core/fusenstore.h"
 #include "notes/noteapp.h"
 #include "notes/noteprint.h"
 #include "notes/notewindow.h"
 #include "notes/propertydialog.h"
-#include "platform/clock.h"
-#include "platform/colors.h"
-#include "platform/convert.h"
-#include "platform/dialogs.h"
-#include "platform/fixedtext.h"
-#include "platform/sjis.h"
+#include "text/convert.h"
+#include "text/fixedtext.h"
+#include "text/sjis.h"
+#include "ui/colors.h"
+#include "ui/dialogs.h"
 
 #include <QMenu>
 #include <QPointer>

@@ -1,11 +1,11 @@
 #include "notes/noteprint.h"
 
+#include "core/clock.h"
 #include "core/fusenstore.h"
 #include "notes/noteapp.h"
-#include "platform/clock.h"
-#include "platform/dialogs.h"
-#include "platform/fixedtext.h"
-#include "platform/printsurface.h"
+#include "text/fixedtext.h"
+#include "ui/dialogs.h"
+#include "ui/printsurface.h"
 
 #include <QDir>
 #include <QPrinter>

@@ -2,12 +2,16 @@
 
 #include "core/fusenstore.h"
 #include "notes/noteapp.h"
-#include "platform/appicons.h"
-#include "platform/colors.h"
-#include "platform/fixedtext.h"
-#include "platform/fonts.h"
-#include "platform/inputfocus.h"
-#include "platform/twips.h"
+#include "ui/appicons.h"
+#include "ui/colors.h"
+#include "text/fixedtext.h"
+#include "ui/fonts.h"
+#include "desktop/inputfocus.h"
+#include "ui/twips.h"
+#include "text/fixedtext.h"
+#include "ui/colors.h"
+#include "ui/fonts.h"
+#include "ui/twips.h"
 
 #include <QGuiApplication>
 #include <QLabel>

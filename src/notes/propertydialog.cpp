@@ -1,9 +1,9 @@
 #include "notes/propertydialog.h"
 
+#include "core/clock.h"
 #include "core/fusenstore.h"
-#include "platform/clock.h"
-#include "platform/fonts.h"
-#include "platform/twips.h"
+#include "ui/fonts.h"
+#include "ui/twips.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -5,7 +5,7 @@
 #include "pet/pet.h"
 #include "pet/petapp.h"
 #include "pet/sarupicture.h"
-#include "platform/twips.h"
+#include "ui/twips.h"
 
 #include <QGuiApplication>
 #include <QLabel>

@@ -1,15 +1,15 @@
 #include "pet/formoption.h"
 
 #include "core/sarustore.h"
+#include "desktop/autostart.h"
+#include "desktop/inputfocus.h"
 #include "pet/formparts.h"
 #include "pet/petapp.h"
-#include "platform/autostart.h"
-#include "platform/convert.h"
-#include "platform/dialogs.h"
-#include "platform/fixedtext.h"
-#include "platform/inputfocus.h"
-#include "platform/sjis.h"
-#include "platform/twips.h"
+#include "text/convert.h"
+#include "text/fixedtext.h"
+#include "text/sjis.h"
+#include "ui/dialogs.h"
+#include "ui/twips.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "pet/formparts.h"
 
-#include "platform/colors.h"
-#include "platform/fonts.h"
-#include "platform/twips.h"
+#include "ui/colors.h"
+#include "ui/fonts.h"
+#include "ui/twips.h"
 
 #include <QFont>
 #include <QLabel>

@@ -1,15 +1,15 @@
 #include "pet/formsaru.h"
 
+#include "core/clock.h"
 #include "core/sarustore.h"
+#include "desktop/inputfocus.h"
+#include "desktop/memory.h"
 #include "pet/formjanken.h"
 #include "pet/formparts.h"
 #include "pet/pet.h"
 #include "pet/petapp.h"
 #include "pet/sarupicture.h"
-#include "platform/clock.h"
-#include "platform/inputfocus.h"
-#include "platform/memory.h"
-#include "platform/twips.h"
+#include "ui/twips.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

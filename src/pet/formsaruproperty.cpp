@@ -1,7 +1,7 @@
 #include "pet/formsaruproperty.h"
 
 #include "pet/formparts.h"
-#include "platform/twips.h"
+#include "ui/twips.h"
 
 #include <QLabel>
 #include <QLineEdit>

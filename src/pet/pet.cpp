@@ -1,11 +1,11 @@
 #include "pet/pet.h"
 
+#include "core/random.h"
 #include "core/sarustore.h"
 #include "pet/formoption.h"
 #include "pet/formsaru.h"
 #include "pet/formsaruproperty.h"
 #include "pet/petapp.h"
-#include "platform/random.h"
 
 namespace petaro {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/petpause.h"
+#include "ui/petpause.h"
 
 class QString;
 

@@ -1,6 +1,6 @@
 #include "pet/sarupicture.h"
 
-#include "platform/appicons.h"
+#include "ui/appicons.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/pictures.h"
+#include "ui/pictures.h"
 
 #include <QFrame>
 #include <QPixmap>

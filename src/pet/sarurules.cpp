@@ -1,7 +1,7 @@
 #include "pet/sarurules.h"
 
-#include "platform/convert.h"
-#include "platform/random.h"
+#include "core/random.h"
+#include "text/convert.h"
 
 namespace petaro {
 namespace {

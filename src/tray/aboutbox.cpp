@@ -1,9 +1,9 @@
 #include "tray/aboutbox.h"
 
-#include "platform/appicons.h"
-#include "platform/colors.h"
-#include "platform/fonts.h"
-#include "platform/twips.h"
+#include "ui/appicons.h"
+#include "ui/colors.h"
+#include "ui/fonts.h"
+#include "ui/twips.h"
 
 #include <QFontMetricsF>
 #include <QLabel>

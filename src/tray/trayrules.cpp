@@ -1,8 +1,8 @@
 #include "tray/trayrules.h"
 
 #include "core/sarustore.h"
-#include "platform/convert.h"
-#include "platform/trayicon.h"
+#include "desktop/trayicon.h"
+#include "text/convert.h"
 
 namespace petaro {
 

@@ -1,8 +1,8 @@
 // Number conversions, dates and times, and the random source.
 
-#include "platform/clock.h"
-#include "platform/convert.h"
-#include "platform/random.h"
+#include "core/clock.h"
+#include "support/scriptedrandom.h"
+#include "text/convert.h"
 
 #include <QLocale>
 #include <QTest>

@@ -4,7 +4,8 @@
 
 #include "coretest.h"
 #include "faultfile.h"
-#include "platform/fixedtext.h"
+#include "text/fixedtext.h"
+#include "text/fixedtext.h"
 
 #include <QDate>
 #include <QFileInfo>

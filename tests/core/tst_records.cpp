@@ -1,8 +1,8 @@
 // The note and pet record layouts and the staging-record operations.
 
 #include "coretest.h"
-#include "platform/fixedtext.h"
-#include "platform/sjis.h"
+#include "text/fixedtext.h"
+#include "text/sjis.h"
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -1,8 +1,8 @@
 // The code page 932 codec and the fixed-width text helpers.
 
 #include "coretest.h"
-#include "platform/fixedtext.h"
-#include "platform/sjis.h"
+#include "text/fixedtext.h"
+#include "text/sjis.h"
 
 #include <QTest>
 

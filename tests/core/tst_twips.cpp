@@ -1,6 +1,6 @@
 // Twips and pixels on the primary screen.
 
-#include "platform/twips.h"
+#include "ui/twips.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -4,10 +4,10 @@
 #include "appstart.h"
 #include "core/fusenstore.h"
 #include "notes/notewindow.h"
-#include "platform/clock.h"
-#include "platform/dialogs.h"
-#include "platform/fixedtext.h"
-#include "platform/random.h"
+#include "support/fixedclock.h"
+#include "support/scripteddialogs.h"
+#include "support/scriptedrandom.h"
+#include "text/fixedtext.h"
 
 #include <QDir>
 #include <QFile>

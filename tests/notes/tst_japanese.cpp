@@ -1,8 +1,11 @@
-#include "platform/fonts.h"
-#include "platform/inputfocus.h"
-#include "platform/japanese.h"
-#include "platform/sjis.h"
+#include "ui/fonts.h"
+#include "desktop/inputfocus.h"
+#include "ui/japanese.h"
+#include "text/sjis.h"
 #include "glyphs.h"
+#include "text/sjis.h"
+#include "ui/fonts.h"
+#include "ui/japanese.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>

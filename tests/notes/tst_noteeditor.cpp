@@ -4,8 +4,8 @@
 #include "notes/editorwindow.h"
 #include "notes/noteeditor.h"
 #include "notes/notemenu.h"
-#include "platform/twips.h"
 #include "tray/trayhost.h"
+#include "ui/twips.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,14 +4,14 @@
 #include "notes/noteeditor.h"
 #include "notes/notemenu.h"
 #include "notes/notewindow.h"
-#include "platform/clock.h"
-#include "platform/colors.h"
-#include "platform/dialogs.h"
-#include "platform/fixedtext.h"
-#include "platform/fontcolordialog.h"
-#include "platform/random.h"
-#include "platform/twips.h"
+#include "support/fixedclock.h"
+#include "support/scripteddialogs.h"
+#include "support/scriptedrandom.h"
+#include "text/fixedtext.h"
 #include "tray/trayhost.h"
+#include "ui/colors.h"
+#include "ui/fontcolordialog.h"
+#include "ui/twips.h"
 
 #include <QApplication>
 #include <QDir>

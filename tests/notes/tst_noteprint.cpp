@@ -1,13 +1,13 @@
-#include "appstart.h"
 #include "app/app.h"
+#include "appstart.h"
 #include "core/coretest.h"
 #include "core/fusenstore.h"
 #include "notes/noteprint.h"
-#include "platform/clock.h"
-#include "platform/dialogs.h"
-#include "platform/fixedtext.h"
-#include "platform/printsurface.h"
-#include "platform/random.h"
+#include "support/fixedclock.h"
+#include "support/scripteddialogs.h"
+#include "support/scriptedrandom.h"
+#include "text/fixedtext.h"
+#include "ui/printsurface.h"
 
 #include <QDir>
 #include <QPrinter>

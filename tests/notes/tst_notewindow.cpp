@@ -3,8 +3,8 @@
 #include "notes/editorwindow.h"
 #include "notes/noteedges.h"
 #include "notes/notemenu.h"
-#include "platform/colors.h"
-#include "platform/twips.h"
+#include "ui/colors.h"
+#include "ui/twips.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -73,6 +73,8 @@ private slots:
     void sizing_data();
     void sizing();
     void sizeBelowMinimumIsRefused();
+    void edgeDraggedPastTheOppositeOne_data();
+    void edgeDraggedPastTheOppositeOne();
     void skipFlagIsUsedByTheFirstAcceptedChange();
     void windowSystemResizeDoesNotRunTwice();
 
@@ -346,6 +348,10 @@ void TestNoteWindow::geometryRoundTrip_data()
     QTest::newRow("96 dpi, moved") << 96.0 << QRect(2837, 1203, 4001, 1199) << QPoint(7, -5);
     QTest::newRow("120 dpi, moved") << 120.0 << QRect(1441, 719, 3001, 1501) << QPoint(-3, 11);
     QTest::newRow("144 dpi, moved") << 144.0 << QRect(1000, 1000, 4000, 1200) << QPoint(1, 1);
+    QTest::newRow("96 dpi, moved only down")
+        << 96.0 << QRect(2837, 1203, 4001, 1199) << QPoint(0, 9);
+    QTest::newRow("96 dpi, moved only sideways")
+        << 96.0 << QRect(2837, 1203, 4001, 1199) << QPoint(-6, 0);
 }
 
 void TestNoteWindow::geometryRoundTrip()
@@ -371,6 +377,11 @@ void TestNoteWindow::geometryRoundTrip()
             QRect(written.FusenLeft, written.FusenTop, written.FusenWidth, written.FusenHeight),
             stored);
     }
+    // Nor does the side a drag did not move.
+    if (dragBy.x() == 0)
+        QCOMPARE(written.FusenLeft, stored.x());
+    if (dragBy.y() == 0)
+        QCOMPARE(written.FusenTop, stored.y());
     const QRect before = w->frameGeometry();
     const QByteArray bytes = f.recordBytes(4);
 
@@ -703,6 +714,41 @@ void TestNoteWindow::sizeBelowMinimumIsRefused()
     QEvent in(QEvent::WindowActivate);
     QApplication::sendEvent(w, &in);
     QCOMPARE(w->size(), QSize(267, 80));
+}
+
+void TestNoteWindow::edgeDraggedPastTheOppositeOne_data()
+{
+    // The note is 267 x 80 pixels at (100, 80): right 367, bottom 160.
+    QTest::addColumn<QPoint>("press");
+    QTest::addColumn<QPoint>("by");
+    QTest::addColumn<QRect>("expected");
+    QTest::newRow("left past the right") << QPoint(1, 40) << QPoint(400, 0) << QRect(364, 80, 3, 80);
+    QTest::newRow("top past the bottom")
+        << QPoint(130, 1) << QPoint(0, 200) << QRect(100, 157, 267, 3);
+    QTest::newRow("top-left corner past both")
+        << QPoint(1, 1) << QPoint(400, 200) << QRect(364, 157, 3, 3);
+    QTest::newRow("right past the left") << QPoint(265, 40) << QPoint(-400, 0) << QRect(100, 80, 3, 80);
+}
+
+// The dragged edge stops just short of the opposite one, which stays where
+// it was; the note never turns inside out, and the size is too small to
+// keep.
+void TestNoteWindow::edgeDraggedPastTheOppositeOne()
+{
+    QFETCH(QPoint, press);
+    QFETCH(QPoint, by);
+    QFETCH(QRect, expected);
+    NoteFixture f;
+    f.startWithNote(1, Shopping);
+    f.activate(1);
+    NoteWindow *w = f.window(1);
+    const QByteArray before = f.recordBytes(1);
+    QTest::mousePress(w, Qt::LeftButton, {}, press);
+    QTest::mouseMove(w, press + by);
+    QCOMPARE(w->frameGeometry(), expected);
+    QTest::mouseRelease(w, Qt::LeftButton, {}, press + by);
+    QCOMPARE(f.recordBytes(1), before);
+    QCOMPARE(f.slot(1).FusenWidth, 4000);
 }
 
 void TestNoteWindow::skipFlagIsUsedByTheFirstAcceptedChange()

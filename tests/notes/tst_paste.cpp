@@ -9,7 +9,7 @@
 #include "notes/editorbox.h"
 #include "pet/formoption.h"
 #include "pet/pet.h"
-#include "platform/fontcolordialog.h"
+#include "ui/fontcolordialog.h"
 
 #include <QApplication>
 #include <QClipboard>

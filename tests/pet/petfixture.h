@@ -6,9 +6,9 @@
 #include "pet/formsaru.h"
 #include "pet/pet.h"
 #include "pet/sarupicture.h"
-#include "platform/clock.h"
-#include "platform/dialogs.h"
-#include "platform/random.h"
+#include "support/fixedclock.h"
+#include "support/scripteddialogs.h"
+#include "support/scriptedrandom.h"
 
 #include <QAction>
 #include <QDir>

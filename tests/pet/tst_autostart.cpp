@@ -1,7 +1,7 @@
 #include "petfixture.h"
 
+#include "desktop/autostart.h"
 #include "pet/formoption.h"
-#include "platform/autostart.h"
 
 #include <QCheckBox>
 #include <QPointer>

@@ -2,8 +2,8 @@
 
 #include "pet/formoption.h"
 #include "pet/formsaruproperty.h"
-#include "platform/fixedtext.h"
-#include "platform/sjis.h"
+#include "text/fixedtext.h"
+#include "text/sjis.h"
 
 #include <QComboBox>
 #include <QKeyEvent>

@@ -1,5 +1,5 @@
 #include "pet/sarurules.h"
-#include "platform/random.h"
+#include "support/scriptedrandom.h"
 
 #include <QTest>
 
@@ -111,6 +111,10 @@ void TestSaruRules::changeSaruStat_data()
         << 0 << 1 << 10 << 10 << 0 << QList { 1, 10, 10 } << false;
     QTest::newRow("onaka loaded at 0, delta 0 dies")
         << 1 << 10 << 0 << 10 << 0 << QList { 10, 0, 10 } << true;
+    QTest::newRow("situke 1 minus 1 dies at 0")
+        << 2 << 10 << 10 << 1 << -1 << QList { 10, 10, 0 } << true;
+    QTest::newRow("situke 2 minus 1 lives at 1")
+        << 2 << 10 << 10 << 2 << -1 << QList { 10, 10, 1 } << false;
     QTest::newRow("situke raised from -3 to 2 lives")
         << 2 << 10 << 10 << -3 << 5 << QList { 10, 10, 2 } << false;
     QTest::newRow("raising one stat while another is 0 dies")

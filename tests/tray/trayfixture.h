@@ -2,9 +2,9 @@
 
 #include "app/app.h"
 #include "appstart.h"
-#include "platform/clock.h"
-#include "platform/dialogs.h"
-#include "platform/random.h"
+#include "support/fixedclock.h"
+#include "support/scripteddialogs.h"
+#include "support/scriptedrandom.h"
 #include "tray/trayhost.h"
 
 #include <QTemporaryDir>

@@ -1,9 +1,11 @@
+#include "desktop/displayserver.h"
+#include "desktop/shutdown.h"
 #include "trayfixture.h"
 #include "core/coretest.h"
 #include "faultfile.h"
-#include "platform/fixedtext.h"
-#include "platform/displayserver.h"
-#include "platform/shutdown.h"
+#include "text/fixedtext.h"
+#include "desktop/displayserver.h"
+#include "desktop/shutdown.h"
 
 #include <QApplication>
 #include <QDir>

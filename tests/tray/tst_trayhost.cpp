@@ -2,8 +2,8 @@
 #include "glyphs.h"
 
 #include "core/sarustore.h"
+#include "desktop/trayicon.h"
 #include "notes/notewindow.h"
-#include "platform/trayicon.h"
 #include "tray/trayrules.h"
 
 #include <QAction>

@@ -1,5 +1,5 @@
-#include "platform/modalclicks.h"
-#include "platform/trayicon.h"
+#include "desktop/modalclicks.h"
+#include "desktop/trayicon.h"
 
 #include <QApplication>
 #include <QDialog>

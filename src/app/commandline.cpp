@@ -1,0 +1,102 @@
+#include "app/commandline.h"
+
+#include <cstdio>
+
+namespace petaro {
+
+namespace {
+
+// Qt's own options that take a value, and those that stand alone. Qt takes
+// each with one dash or two.
+const char *const kQtValueOptions[] = { "platform", "platformpluginpath", "platformtheme",
+    "plugin", "qmljsdebugger", "qwindowgeometry", "qwindowicon", "qwindowtitle", "display",
+    "geometry", "title", "icon", "name", "session", "style", "stylesheet", "visual" };
+const char *const kQtFlagOptions[]
+    = { "reverse", "widgetcount", "testability", "nograb", "dograb", "sync" };
+
+QString optionName(const QString &argument)
+{
+    QString name = argument.mid(argument.startsWith(u"--") ? 2 : 1);
+    const qsizetype equals = name.indexOf(u'=');
+    return equals < 0 ? name : name.left(equals);
+}
+
+template <size_t N> bool listed(const char *const (&list)[N], const QString &name)
+{
+    for (const char *option : list) {
+        if (name == QLatin1String(option))
+            return true;
+    }
+    return false;
+}
+
+QString helpText()
+{
+    return QStringLiteral(
+        "使い方: petaro [オプション]\n"
+        "\n"
+        "ペタロ: デスクトップに貼る付箋紙と、ときどき遊びに来るおさるちゃん。\n"
+        "起動するとタスクバーの通知領域にアイコンが出ます。\n"
+        "アイコンのダブルクリックで新しいペタロを貼り、右クリックでメニューを開きます。\n"
+        "\n"
+        "オプション:\n"
+        "  -h, --help     この説明を表示して終了します\n"
+        "  -v, --version  バージョンを表示して終了します\n"
+        "\n"
+        "Qt の標準オプション (-platform, -display, -style など) も使えます。\n");
+}
+
+CommandLine refuse(const QString &message)
+{
+    return { CommandLine::Error,
+        QStringLiteral("petaro: %1\n使い方は「petaro --help」で表示されます。\n").arg(message), 2 };
+}
+
+} // namespace
+
+CommandLine parseCommandLine(const QStringList &arguments)
+{
+    CommandLine result;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == u"-h" || argument == u"--help" || argument == u"-help") {
+            if (result.action == CommandLine::Run)
+                result = { CommandLine::Help, helpText(), 0 };
+            continue;
+        }
+        if (argument == u"-v" || argument == u"--version" || argument == u"-version") {
+            if (result.action == CommandLine::Run)
+                result = { CommandLine::Version, QStringLiteral("ペタロ Ver1.04\n"), 0 };
+            continue;
+        }
+        if (argument.size() < 2 || !argument.startsWith(u'-') || argument == u"--")
+            return refuse(QStringLiteral("引数「%1」は使えません。").arg(argument));
+        const QString name = optionName(argument);
+        if (listed(kQtFlagOptions, name))
+            continue;
+        if (listed(kQtValueOptions, name)) {
+            // The value follows as the next argument unless given with "=".
+            if (!argument.contains(u'='))
+                ++i;
+            continue;
+        }
+        return refuse(QStringLiteral("「%1」は不明なオプションです。").arg(argument));
+    }
+    return result;
+}
+
+int handleCommandLine(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine line = parseCommandLine(arguments);
+    if (line.action == CommandLine::Run)
+        return -1;
+    std::FILE *out = line.action == CommandLine::Error ? stderr : stdout;
+    std::fputs(line.text.toLocal8Bit().constData(), out);
+    std::fflush(out);
+    return line.exitCode;
+}
+
+} // namespace petaro
