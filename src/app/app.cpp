@@ -5,6 +5,7 @@
 #include "notes/noteeditor.h"
 #include "notes/notewindow.h"
 #include "pet/pet.h"
+#include "platform/noterequest.h"
 #include "platform/sound.h"
 #include "platform/trayicon.h"
 #include "platform/twips.h"
@@ -63,6 +64,7 @@ App::App(AppOptions options) : m_options(std::move(options))
 
 App::~App()
 {
+    m_requests.reset();
     m_pet.reset();
     m_tray.reset();
     for (QPointer<NoteWindow> &w : m_notes)
@@ -233,6 +235,22 @@ void App::loadTrayHost()
     m_tray = std::make_unique<TrayHost>(*this);
     connect(m_tray.get(), &TrayHost::messageClicked, this, &App::undoPeel);
     m_tray->Load();
+    // The program's own run (with its icon) takes `petaro --new-note`.
+    if (m_options.trayIcon) {
+        m_requests = NoteRequestListener::listen();
+        if (m_requests)
+            connect(m_requests.get(), &NoteRequestListener::noteRequested, this,
+                &App::requestNewNote);
+    }
+}
+
+void App::requestNewNote()
+{
+    // From the event loop: the editor it opens waits in a loop of its own.
+    QTimer::singleShot(0, this, [this] {
+        if (m_tray)
+            m_tray->requestNewNote();
+    });
 }
 
 void App::tell(const QString &message)

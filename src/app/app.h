@@ -21,6 +21,7 @@
 
 namespace petaro {
 
+class NoteRequestListener;
 class NoteWindow;
 class TrayHost;
 class Pet;
@@ -111,6 +112,10 @@ public:
     // without tearing down.
     void unlock();
 
+    // A new note, as a double-click on the tray icon makes it (asked by
+    // `petaro --new-note`), once the event loop runs.
+    void requestNewNote();
+
     // StartupHost
     void loadNoteWindow(int n) override;
     void loadTrayHost() override;
@@ -138,6 +143,7 @@ private:
     QString m_dataDir;
     std::array<QPointer<NoteWindow>, FusenStore::FusenMax + 1> m_notes;
     std::unique_ptr<TrayHost> m_tray;
+    std::unique_ptr<NoteRequestListener> m_requests;
     std::unique_ptr<Pet> m_pet;
     QPointer<QWidget> m_editor;
     MenuChooser m_menuChooser;
