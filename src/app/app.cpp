@@ -5,6 +5,7 @@
 #include "notes/noteeditor.h"
 #include "notes/notewindow.h"
 #include "pet/pet.h"
+#include "platform/announce.h"
 #include "platform/noterequest.h"
 #include "platform/sound.h"
 #include "platform/trayicon.h"
@@ -12,7 +13,6 @@
 #include "tray/trayhost.h"
 
 #include <QCoreApplication>
-#include <QCursor>
 #include <QDir>
 #include <QGuiApplication>
 #include <QMenu>
@@ -148,9 +148,9 @@ void App::setMenuSinkiEnabled(bool enabled)
         m_tray->setMenuSinkiEnabled(enabled);
 }
 
-QAction *App::popUp(QMenu &menu)
+QAction *App::popUp(QMenu &menu, const QPoint &at)
 {
-    return m_menuChooser ? m_menuChooser(menu) : menu.exec(QCursor::pos());
+    return m_menuChooser ? m_menuChooser(menu) : menu.exec(at);
 }
 
 void App::savePet()
@@ -288,6 +288,8 @@ void App::welcome()
 bool App::showBalloon(const QString &text, int msecs, const QString &clickLabel)
 {
     m_peeled.reset();
+    // Read out as well: a balloon drawn by Qt is nothing a screen reader sees.
+    announce(qApp, text);
     return m_tray && m_tray->showMessage(text, msecs, clickLabel);
 }
 

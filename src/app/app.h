@@ -75,7 +75,7 @@ public:
     NoteWindow *FusenForms(int n) const override;
     void setEditor(QWidget *editor) override { m_editor = editor; }
     void setMenuSinkiEnabled(bool enabled) override;
-    QAction *popUp(QMenu &menu) override;
+    QAction *popUp(QMenu &menu, const QPoint &at) override;
     // Tests answer the note menus instead of the user; empty pops them up.
     void setMenuChooser(MenuChooser chooser) { m_menuChooser = std::move(chooser); }
     void notePeeled(int n, const FusenSlot &before, const QByteArray &record) override;

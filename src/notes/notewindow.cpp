@@ -1,6 +1,7 @@
 #include "notes/notewindow.h"
 
 #include "core/fusenstore.h"
+#include "notes/noteaccessible.h"
 #include "notes/noteapp.h"
 #include "platform/colors.h"
 #include "platform/fixedtext.h"
@@ -40,7 +41,7 @@ int keptTwipsY(int stored, int px)
 
 // NUL counts as blank in a note's text, so it shows as a space, not as a
 // missing-glyph box.
-QString shownText(QString text)
+QString withoutNul(QString text)
 {
     return text.replace(QChar(u'\0'), QLatin1Char(' '));
 }
@@ -90,6 +91,10 @@ NoteWindow::NoteWindow(NoteApp &app, int slot)
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFont(faceFont(QStringLiteral("ＭＳ ゴシック"), 9));
     setMouseTracking(true);
+    // Activated, the note takes the keys (Return, the menu keys), and a
+    // screen reader is told that it has the focus.
+    setFocusPolicy(Qt::StrongFocus);
+    installNoteAccessibility();
 
     m_label = new QLabel(this);
     m_label->setObjectName(QStringLiteral("lablMsgArea"));
@@ -113,7 +118,7 @@ void NoteWindow::Load()
 {
     const FusenSlot &s = m_app.fusen().slot(m_slot);
     applySlot(true);
-    m_label->setText(shownText(s.FusenText));
+    setLabelText(s.FusenText);
     setVisible(s.FusenInUse == -1);
     writeRecord();
 }
@@ -140,7 +145,22 @@ void NoteWindow::applySlot(bool withEffects)
 
 void NoteWindow::showStoredText()
 {
-    m_label->setText(shownText(visiblePart(m_app.fusen().slot(m_slot).FusenText)));
+    setLabelText(visiblePart(m_app.fusen().slot(m_slot).FusenText));
+}
+
+void NoteWindow::setLabelText(const QString &text)
+{
+    const QString before = shownText();
+    m_label->setText(withoutNul(text));
+    if (shownText() != before)
+        noteTextChanged(this, before);
+}
+
+QString NoteWindow::shownText() const
+{
+    QString text = m_label->text();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return rtrimSpaces(text);
 }
 
 void NoteWindow::LostFocus()
@@ -152,7 +172,7 @@ void NoteWindow::redrawFromSlot()
 {
     applyFont(true);
     applyColors();
-    m_label->setText(shownText(rtrimSpaces(m_app.fusen().slot(m_slot).FusenText)));
+    setLabelText(rtrimSpaces(m_app.fusen().slot(m_slot).FusenText));
 }
 
 void NoteWindow::showAndActivate()

@@ -5,9 +5,11 @@
 #include "pet/pet.h"
 #include "pet/petapp.h"
 #include "pet/sarupicture.h"
+#include "platform/announce.h"
 #include "platform/twips.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -91,6 +93,16 @@ bool FormJanken::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+void FormJanken::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (!m_over)
+            close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void FormJanken::runPendingIntro()
 {
     if (!m_introPending || JankenBusy == -1 || !isVisible())
@@ -102,6 +114,7 @@ void FormJanken::runPendingIntro()
 void FormJanken::setMessage(const QString &message)
 {
     m_message->setText(labelText(saruCaption(message)));
+    announce(this, m_message->text());
 }
 
 void FormJanken::LoadSaruPict(int n)

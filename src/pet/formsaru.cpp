@@ -6,12 +6,14 @@
 #include "pet/pet.h"
 #include "pet/petapp.h"
 #include "pet/sarupicture.h"
+#include "platform/announce.h"
 #include "platform/clock.h"
 #include "platform/inputfocus.h"
 #include "platform/memory.h"
 #include "platform/twips.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMenuBar>
@@ -182,6 +184,7 @@ void FormSaru::appear()
 {
     show();
     raise();
+    announce(this, m_message->text());
 }
 
 void FormSaru::setMenuEnabled(SaruMenu item, bool enabled)
@@ -191,7 +194,12 @@ void FormSaru::setMenuEnabled(SaruMenu item, bool enabled)
 
 void FormSaru::setMessage(const QString &caption)
 {
-    m_message->setText(labelText(caption));
+    const QString text = labelText(caption);
+    if (text == m_message->text())
+        return;
+    m_message->setText(text);
+    if (isVisible())
+        announce(this, text);
 }
 
 void FormSaru::LoadSaruPict(int n)
@@ -303,6 +311,16 @@ void FormSaru::menuJankenClick()
 FormJanken *FormSaru::jankenWindow() const
 {
     return m_janken;
+}
+
+void FormSaru::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (m_app.saru().SaruBusy == 0)
+            cmndOkClick();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void FormSaru::closeEvent(QCloseEvent *event)
