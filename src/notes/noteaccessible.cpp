@@ -96,8 +96,6 @@ void installNoteAccessibility()
 
 void noteTextChanged(NoteWindow *note, const QString &before)
 {
-    if (!QAccessible::isActive())
-        return;
     QAccessibleTextUpdateEvent event(note, 0, before, note->shownText());
     QAccessible::updateAccessibility(&event);
 }

@@ -12,8 +12,8 @@ class NoteWindow;
 // note is made.
 void installNoteAccessibility();
 
-// Tells a screen reader that the note's text was `before` and is now what
-// it shows.
+// Tells a screen reader (while one listens) that the note's text was
+// `before` and is now what it shows.
 void noteTextChanged(NoteWindow *note, const QString &before);
 
 } // namespace petaro

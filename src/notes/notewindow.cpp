@@ -8,6 +8,7 @@
 #include "platform/fonts.h"
 #include "platform/twips.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
@@ -150,9 +151,11 @@ void NoteWindow::showStoredText()
 
 void NoteWindow::setLabelText(const QString &text)
 {
-    const QString before = shownText();
+    // Only a screen reader needs the text as it was.
+    const bool told = QAccessible::isActive();
+    const QString before = told ? shownText() : QString();
     m_label->setText(withoutNul(text));
-    if (shownText() != before)
+    if (told && shownText() != before)
         noteTextChanged(this, before);
 }
 

@@ -45,6 +45,8 @@ QComboBox *addCombo(QWidget *parent, const char16_t *name, QRect tw, QLabel *lab
     combo->setAccessibleName(label->text());
     label->setBuddy(combo);
     combo->setEditable(true);
+    // The box inside is what takes the focus; it is named the same.
+    combo->lineEdit()->setAccessibleName(label->text());
     // Enter does not add the text to the list: it is "閉じる" (the default button).
     combo->setInsertPolicy(QComboBox::NoInsert);
     placeTw(combo, tw);

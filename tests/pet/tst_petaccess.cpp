@@ -70,6 +70,8 @@ void TestPetAccess::optionListsNamedByTheirLabels()
     // reader names it by the label it is tied to, which names it elsewhere.
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(combo);
     QCOMPARE(combo->accessibleName(), label);
+    // The box that takes the focus says it too.
+    QCOMPARE(QAccessible::queryAccessibleInterface(combo->lineEdit())->text(QAccessible::Name), label);
     QLabel *tied = nullptr;
     for (QLabel *l : options->findChildren<QLabel *>()) {
         if (l->text() == label)
