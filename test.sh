@@ -20,7 +20,9 @@ PETARO_TEST_PACKAGES=(xvfb trayer xdotool x11-utils imagemagick poppler-utils xx
     # StatusNotifierItem trays on a session bus (busctl is in systemd), with
     # LXQt's notification server, and Japanese through an input method.
     openbox lxqt-panel lxqt-notificationd xfce4-panel dbus-daemon systemd
-    fcitx5 fcitx5-mozc fcitx5-frontend-qt6 ibus ibus-mozc)
+    fcitx5 fcitx5-mozc fcitx5-frontend-qt6 ibus ibus-mozc
+    # A screen reader's view over AT-SPI, read with the system python.
+    at-spi2-core python3-gi gir1.2-atspi-2.0)
 budget=${PETARO_TEST_BUDGET:-600}
 failed=()
 warnings=()

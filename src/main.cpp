@@ -17,7 +17,8 @@
 int main(int argc, char *argv[])
 {
     // Before QApplication, so --help and --version need no display.
-    if (const int code = petaro::handleCommandLine(argc, argv); code >= 0)
+    bool newNote = false;
+    if (const int code = petaro::handleCommandLine(argc, argv, &newNote); code >= 0)
         return code;
     petaro::requestX11OnWayland(argc, argv);
     petaro::followSessionInputMethod();
@@ -56,10 +57,16 @@ int main(int argc, char *argv[])
 
     QString error;
     if (!app.start(&error)) {
+        // Two --new-note at once: the one that lost the race hands its note
+        // to the one that started.
+        if (newNote && petaro::passNewNoteToRunningCopy())
+            return 0;
         QMessageBox::critical(nullptr, QStringLiteral("ペタロ"), error);
         return 1;
     }
     running = true;
+    if (newNote)
+        app.requestNewNote();
     const int code = QApplication::exec();
     // Everything is written by now; the lock is the last thing to go.
     app.unlock();

@@ -11,6 +11,11 @@
 #include "ui/sound.h"
 #include "desktop/trayicon.h"
 #include "ui/twips.h"
+#include "ui/announce.h"
+#include "desktop/noterequest.h"
+#include "ui/sound.h"
+#include "desktop/trayicon.h"
+#include "ui/twips.h"
 #include "tray/trayhost.h"
 #include "ui/sound.h"
 #include "ui/twips.h"
@@ -71,6 +76,7 @@ App::App(AppOptions options) : m_options(std::move(options))
 
 App::~App()
 {
+    m_requests.reset();
     m_pet.reset();
     m_tray.reset();
     for (QPointer<NoteWindow> &w : m_notes)
@@ -150,9 +156,9 @@ void App::setMenuSinkiEnabled(bool enabled)
         m_tray->setMenuSinkiEnabled(enabled);
 }
 
-QAction *App::popUp(QMenu &menu)
+QAction *App::popUp(QMenu &menu, const QPoint &at)
 {
-    return m_menuChooser ? m_menuChooser(menu) : menu.exec(QCursor::pos());
+    return m_menuChooser ? m_menuChooser(menu) : menu.exec(at);
 }
 
 void App::savePet()
@@ -311,6 +317,22 @@ void App::loadTrayHost()
     m_tray = std::make_unique<TrayHost>(*this);
     connect(m_tray.get(), &TrayHost::messageClicked, this, &App::undoPeel);
     m_tray->Load();
+    // The program's own run (with its icon) takes `petaro --new-note`.
+    if (m_options.trayIcon) {
+        m_requests = NoteRequestListener::listen();
+        if (m_requests)
+            connect(m_requests.get(), &NoteRequestListener::noteRequested, this,
+                &App::requestNewNote);
+    }
+}
+
+void App::requestNewNote()
+{
+    // From the event loop: the editor it opens waits in a loop of its own.
+    QTimer::singleShot(0, this, [this] {
+        if (m_tray)
+            m_tray->requestNewNote();
+    });
 }
 
 void App::tell(const QString &message)
@@ -346,6 +368,8 @@ void App::welcome()
 bool App::showBalloon(const QString &text, int msecs, const QString &clickLabel)
 {
     m_peeled.reset();
+    // Read out as well: a balloon drawn by Qt is nothing a screen reader sees.
+    announce(qApp, text);
     return m_tray && m_tray->showMessage(text, msecs, clickLabel);
 }
 

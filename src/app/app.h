@@ -21,6 +21,7 @@
 
 namespace petaro {
 
+class NoteRequestListener;
 class NoteWindow;
 class TrayHost;
 class Pet;
@@ -77,7 +78,7 @@ public:
     NoteWindow *FusenForms(int n) const override;
     void setEditor(QWidget *editor) override { m_editor = editor; }
     void setMenuSinkiEnabled(bool enabled) override;
-    QAction *popUp(QMenu &menu) override;
+    QAction *popUp(QMenu &menu, const QPoint &at) override;
     // Tests answer the note menus instead of the user; empty pops them up.
     void setMenuChooser(MenuChooser chooser) { m_menuChooser = std::move(chooser); }
     void notePeeled(int n, const FusenSlot &before, const QByteArray &record) override;
@@ -123,6 +124,10 @@ public:
     // without tearing down.
     void unlock();
 
+    // A new note, as a double-click on the tray icon makes it (asked by
+    // `petaro --new-note`), once the event loop runs.
+    void requestNewNote();
+
     // StartupHost
     void loadNoteWindow(int n) override;
     void loadTrayHost() override;
@@ -154,6 +159,7 @@ private:
     QString m_dataDir;
     std::array<QPointer<NoteWindow>, FusenStore::FusenMax + 1> m_notes;
     std::unique_ptr<TrayHost> m_tray;
+    std::unique_ptr<NoteRequestListener> m_requests;
     std::unique_ptr<Pet> m_pet;
     QPointer<QWidget> m_editor;
     MenuChooser m_menuChooser;

@@ -1,5 +1,9 @@
 #include "app/commandline.h"
 
+#include "desktop/noterequest.h"
+
+#include <QThread>
+
 #include <cstdio>
 
 namespace petaro {
@@ -42,6 +46,7 @@ QString helpText()
         "オプション:\n"
         "  -h, --help     この説明を表示して終了します\n"
         "  -v, --version  バージョンを表示して終了します\n"
+        "  --new-note     新しいペタロを貼ります（ペタロが起動していなければ起動します）\n"
         "\n"
         "Qt の標準オプション (-platform, -display, -style など) も使えます。\n");
 }
@@ -69,6 +74,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
                 result = { CommandLine::Version, QStringLiteral("ペタロ Ver1.04\n"), 0 };
             continue;
         }
+        if (argument == u"--new-note") {
+            result.newNote = true;
+            continue;
+        }
         if (argument.size() < 2 || !argument.startsWith(u'-') || argument == u"--")
             return refuse(QStringLiteral("引数「%1」は使えません。").arg(argument));
         const QString name = optionName(argument);
@@ -85,12 +94,39 @@ CommandLine parseCommandLine(const QStringList &arguments)
     return result;
 }
 
-int handleCommandLine(int argc, char **argv)
+QString noAnswerText()
+{
+    return QStringLiteral("petaro: 起動中のペタロが応答しません。\n");
+}
+
+bool passNewNoteToRunningCopy()
+{
+    // A copy that has just started listens within moments; one busy with
+    // the pet's animation answers once it is over.
+    for (int tries = 0; tries < 30; ++tries) {
+        switch (sendNoteRequest(10000)) {
+        case NoteRequestSent::Delivered: return true;
+        case NoteRequestSent::NoAnswer: return false;
+        case NoteRequestSent::NoneRunning: QThread::msleep(100); break;
+        }
+    }
+    return false;
+}
+
+int handleCommandLine(int argc, char **argv, bool *newNote)
 {
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    const CommandLine line = parseCommandLine(arguments);
+    CommandLine line = parseCommandLine(arguments);
+    *newNote = line.newNote && line.action == CommandLine::Run;
+    if (*newNote) {
+        switch (sendNoteRequest(10000)) {
+        case NoteRequestSent::Delivered: return 0;
+        case NoteRequestSent::NoneRunning: return -1;
+        case NoteRequestSent::NoAnswer: line = { CommandLine::Error, noAnswerText(), 1 }; break;
+        }
+    }
     if (line.action == CommandLine::Run)
         return -1;
     std::FILE *out = line.action == CommandLine::Error ? stderr : stdout;

@@ -88,6 +88,7 @@ EditorWindow::EditorWindow(NoteApp &app, int slot, QWidget *parent)
 
     m_text = new EditorBox(this);
     m_text->setObjectName(QStringLiteral("textMsg"));
+    m_text->setAccessibleName(QStringLiteral("ペタロの本文"));
     m_text->setFont(faceFont(QStringLiteral("ＭＳ ゴシック"), 9));
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -5,6 +5,7 @@
 class QAction;
 class QByteArray;
 class QMenu;
+class QPoint;
 class QString;
 class QWidget;
 
@@ -36,9 +37,9 @@ public:
     virtual NoteWindow *FusenForms(int n) const = 0;
 
     virtual Dialogs &dialogs() = 0;
-    // Pops `menu` up at the pointer; returns the item chosen, null when it
+    // Pops `menu` up at `at` (global); returns the item chosen, null when it
     // was closed without a choice.
-    virtual QAction *popUp(QMenu &menu) = 0;
+    virtual QAction *popUp(QMenu &menu, const QPoint &at) = 0;
     virtual Clock &clock() = 0;
 
     // The editor tells the program while it is open (null when closed), so

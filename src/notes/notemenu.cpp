@@ -12,6 +12,7 @@
 #include "ui/colors.h"
 #include "ui/dialogs.h"
 
+#include <QCursor>
 #include <QMenu>
 #include <QPointer>
 
@@ -177,7 +178,7 @@ void buildMenu(QMenu &menu, const FusenSlot &note)
 
 } // namespace
 
-void FusenPopupMenu(NoteApp &app)
+void FusenPopupMenu(NoteApp &app, std::optional<QPoint> at)
 {
     FusenStore &store = app.fusen();
     const int n = store.FusenIndex;
@@ -189,7 +190,7 @@ void FusenPopupMenu(NoteApp &app)
     {
         Guarded<QMenu> menu(note);
         buildMenu(*menu, store.slot(n));
-        QAction *chosen = app.popUp(*menu);
+        QAction *chosen = app.popUp(*menu, at.value_or(QCursor::pos()));
         if (menu && chosen && chosen->isEnabled() && chosen->data().isValid())
             command = menuMain[chosen->data().toInt()].command;
     }

@@ -1,6 +1,7 @@
 #include "notes/notewindow.h"
 
 #include "core/fusenstore.h"
+#include "notes/noteaccessible.h"
 #include "notes/noteapp.h"
 #include "ui/appicons.h"
 #include "ui/colors.h"
@@ -13,6 +14,7 @@
 #include "ui/fonts.h"
 #include "ui/twips.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
@@ -46,7 +48,7 @@ int keptTwipsY(int stored, int px)
 
 // NUL counts as blank in a note's text, so it shows as a space, not as a
 // missing-glyph box.
-QString shownText(QString text)
+QString withoutNul(QString text)
 {
     return text.replace(QChar(u'\0'), QLatin1Char(' '));
 }
@@ -99,6 +101,10 @@ NoteWindow::NoteWindow(NoteApp &app, int slot)
     setWindowIcon(petaroSmallIcon());
     setFont(faceFont(QStringLiteral("ＭＳ ゴシック"), 9));
     setMouseTracking(true);
+    // Activated, the note takes the keys (Return, the menu keys), and a
+    // screen reader is told that it has the focus.
+    setFocusPolicy(Qt::StrongFocus);
+    installNoteAccessibility();
 
     m_label = new QLabel(this);
     m_label->setObjectName(QStringLiteral("lablMsgArea"));
@@ -122,7 +128,7 @@ void NoteWindow::Load()
 {
     const FusenSlot &s = m_app.fusen().slot(m_slot);
     applySlot(true);
-    m_label->setText(shownText(s.FusenText));
+    setLabelText(s.FusenText);
     setVisible(s.FusenInUse == -1);
     writeRecord();
 }
@@ -149,7 +155,24 @@ void NoteWindow::applySlot(bool withEffects)
 
 void NoteWindow::showStoredText()
 {
-    m_label->setText(shownText(visiblePart(m_app.fusen().slot(m_slot).FusenText)));
+    setLabelText(visiblePart(m_app.fusen().slot(m_slot).FusenText));
+}
+
+void NoteWindow::setLabelText(const QString &text)
+{
+    // Only a screen reader needs the text as it was.
+    const bool told = QAccessible::isActive();
+    const QString before = told ? shownText() : QString();
+    m_label->setText(withoutNul(text));
+    if (told && shownText() != before)
+        noteTextChanged(this, before);
+}
+
+QString NoteWindow::shownText() const
+{
+    QString text = m_label->text();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return rtrimSpaces(text);
 }
 
 void NoteWindow::LostFocus()
@@ -161,7 +184,7 @@ void NoteWindow::redrawFromSlot()
 {
     applyFont(true);
     applyColors();
-    m_label->setText(shownText(rtrimSpaces(m_app.fusen().slot(m_slot).FusenText)));
+    setLabelText(rtrimSpaces(m_app.fusen().slot(m_slot).FusenText));
 }
 
 void NoteWindow::showAndActivate()

@@ -9,6 +9,7 @@
 #include <optional>
 #include <utility>
 
+class QKeyEvent;
 class QLabel;
 class QMouseEvent;
 
@@ -55,6 +56,9 @@ public:
     void setTag(const QString &tag) { m_tag = tag; }
 
     QLabel *label() const { return m_label; }
+    // The text as the note shows it: without the padding of the record,
+    // with LF line breaks. What a screen reader is given.
+    QString shownText() const;
     QColor backColor() const { return m_backColor; }
     CursorShape cursorShape() const { return m_cursorShape; }
 
@@ -62,6 +66,7 @@ protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -94,7 +99,8 @@ private:
     void activateForPress();
 
     void textPressed(QMouseEvent *event);
-    void popupMenu();
+    void setLabelText(const QString &text);
+    void popupMenu(std::optional<QPoint> at = std::nullopt);
     void edit();
     void startDrag(Drag kind, const QPointF &globalPos, Qt::Edges edges = {});
     void dragTo(const QPointF &globalPos);

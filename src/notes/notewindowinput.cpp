@@ -6,6 +6,7 @@
 #include "notes/notemenu.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 
@@ -146,10 +147,28 @@ void NoteWindow::mouseDoubleClickEvent(QMouseEvent *event)
         popupMenu();
 }
 
-void NoteWindow::popupMenu()
+void NoteWindow::popupMenu(std::optional<QPoint> at)
 {
     activateForPress();
-    FusenPopupMenu(m_app);
+    FusenPopupMenu(m_app, at);
+}
+
+// The keyboard's way to what the mouse does: the menu keys open the menu
+// at the note, Return its editor.
+void NoteWindow::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const bool menuKey = (event->key() == Qt::Key_Menu && mods == Qt::NoModifier)
+        || (event->key() == Qt::Key_F10 && mods == Qt::ShiftModifier);
+    if (menuKey) {
+        popupMenu(mapToGlobal(m_label->geometry().topLeft()));
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
+        edit();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void NoteWindow::edit()

@@ -6,8 +6,11 @@
 #include "pet/petapp.h"
 #include "pet/sarupicture.h"
 #include "ui/twips.h"
+#include "ui/announce.h"
+#include "ui/twips.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -91,6 +94,16 @@ bool FormJanken::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+void FormJanken::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (!m_over)
+            close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void FormJanken::runPendingIntro()
 {
     if (!m_introPending || JankenBusy == -1 || !isVisible())
@@ -102,6 +115,7 @@ void FormJanken::runPendingIntro()
 void FormJanken::setMessage(const QString &message)
 {
     m_message->setText(labelText(saruCaption(message)));
+    announce(this, m_message->text());
 }
 
 void FormJanken::LoadSaruPict(int n)

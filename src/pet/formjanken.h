@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QWindow;
@@ -39,6 +40,8 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Escape closes it as its close box does: no game is played.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void focusWindowChanged(QWindow *window);

@@ -11,6 +11,7 @@
 #include "ui/dialogs.h"
 #include "ui/twips.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -34,11 +35,18 @@ QLabel *addLabel(QWidget *parent, const char16_t *name, const char16_t *caption,
     return label;
 }
 
-QComboBox *addCombo(QWidget *parent, const char16_t *name, QRect tw)
+// An editable list named by its label, which is tied to it: a screen
+// reader says "お友達", not the text in the box, and the label's
+// mnemonic-less click goes to it.
+QComboBox *addCombo(QWidget *parent, const char16_t *name, QRect tw, QLabel *label)
 {
     auto *combo = new QComboBox(parent);
     combo->setObjectName(QString::fromUtf16(name));
+    combo->setAccessibleName(label->text());
+    label->setBuddy(combo);
     combo->setEditable(true);
+    // The box inside is what takes the focus; it is named the same.
+    combo->lineEdit()->setAccessibleName(label->text());
     // Enter does not add the text to the list: it is "閉じる" (the default button).
     combo->setInsertPolicy(QComboBox::NoInsert);
     placeTw(combo, tw);
@@ -108,12 +116,12 @@ FormOption::FormOption(PetApp &app)
     setFixedSize(twips::toPixels(QSize(5655, 4365)));
 
     SaruState &s = m_app.saru();
-    addLabel(this, u"lablWord", u"好きな言葉", { 120, 240, 1455, 375 });
-    m_word = addCombo(this, u"combWord", { 2160, 240, 3375, 300 });
-    addLabel(this, u"Label1", u"お友達", { 120, 720, 1455, 375 });
-    m_friend = addCombo(this, u"combFriend", { 2160, 720, 3375, 300 });
-    addLabel(this, u"lablWaza", u"技", { 120, 1200, 1455, 375 });
-    m_waza = addCombo(this, u"combWaza", { 2160, 1200, 3375, 300 });
+    m_word = addCombo(this, u"combWord", { 2160, 240, 3375, 300 },
+        addLabel(this, u"lablWord", u"好きな言葉", { 120, 240, 1455, 375 }));
+    m_friend = addCombo(this, u"combFriend", { 2160, 720, 3375, 300 },
+        addLabel(this, u"Label1", u"お友達", { 120, 720, 1455, 375 }));
+    m_waza = addCombo(this, u"combWaza", { 2160, 1200, 3375, 300 },
+        addLabel(this, u"lablWaza", u"技", { 120, 1200, 1455, 375 }));
 
     addLabel(this, u"Label2", u"おさるちゃん", { 105, 1860, 1575, 375 });
     addFrame(this, u"flamSwitch", { 2160, 1680, 3375, 615 });
@@ -121,15 +129,24 @@ FormOption::FormOption(PetApp &app)
     m_on = addOption(this, u"optnOn", u"おげんき", { 2520, 1920, 1215, 255 }, s.SaruOn, -1);
     m_off = addOption(this, u"optnOff", u"おねんね", { 3960, 1920, 1215, 255 }, s.SaruOn, 0);
 
-    addLabel(this, u"Label3", u"おさるちゃんタイム", { 90, 2520, 1965, 360 });
-    m_fun = addCombo(this, u"combFun", { 2160, 2520, 975, 300 });
+    m_fun = addCombo(this, u"combFun", { 2160, 2520, 975, 300 },
+        addLabel(this, u"Label3", u"おさるちゃんタイム", { 90, 2520, 1965, 360 }));
     addLabel(this, u"lablFun", u"分", { 3240, 2520, 615, 375 });
 
-    addLabel(this, u"Label4", u"おさるちゃんの声", { 120, 3240, 2010, 345 });
+    const QLabel *koeLabel = addLabel(this, u"Label4", u"おさるちゃんの声", { 120, 3240, 2010, 345 });
     QGroupBox *framKoe = addFrame(this, u"framKoe", { 2160, 3000, 3375, 615 });
+    framKoe->setAccessibleName(koeLabel->text());
     m_koeOn
         = addOption(framKoe, u"optnKoeon", u"おしゃべり", { 360, 240, 1215, 255 }, s.SaruVoice, -1);
     m_koeOff = addOption(framKoe, u"optnKoeoff", u"しー", { 1800, 240, 1335, 255 }, s.SaruVoice, 0);
+    // Each pair a group of its own: the arrow keys stay inside it, and Tab
+    // stops at each group's chosen button.
+    auto *switchGroup = new QButtonGroup(this);
+    switchGroup->addButton(m_on);
+    switchGroup->addButton(m_off);
+    auto *koeGroup = new QButtonGroup(this);
+    koeGroup->addButton(m_koeOn);
+    koeGroup->addButton(m_koeOff);
 
     auto *ok = new QPushButton(QStringLiteral("閉じる"), this);
     ok->setObjectName(QStringLiteral("cmndOk"));

@@ -10,8 +10,14 @@
 #include "pet/petapp.h"
 #include "pet/sarupicture.h"
 #include "ui/twips.h"
+#include "ui/announce.h"
+#include "core/clock.h"
+#include "desktop/inputfocus.h"
+#include "desktop/memory.h"
+#include "ui/twips.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMenuBar>
@@ -187,10 +193,11 @@ void FormSaru::appear(bool summoned)
         setAttribute(Qt::WA_ShowWithoutActivating, false);
         forceToFront(this);
         setAttribute(Qt::WA_ShowWithoutActivating, true);
-        return;
+    } else {
+        show();
+        raise();
     }
-    show();
-    raise();
+    announce(this, m_message->text());
 }
 
 void FormSaru::setMenuEnabled(SaruMenu item, bool enabled)
@@ -200,7 +207,12 @@ void FormSaru::setMenuEnabled(SaruMenu item, bool enabled)
 
 void FormSaru::setMessage(const QString &caption)
 {
-    m_message->setText(labelText(caption));
+    const QString text = labelText(caption);
+    if (text == m_message->text())
+        return;
+    m_message->setText(text);
+    if (isVisible())
+        announce(this, text);
 }
 
 void FormSaru::LoadSaruPict(int n)
@@ -321,6 +333,16 @@ void FormSaru::menuJankenClick()
 FormJanken *FormSaru::jankenWindow() const
 {
     return m_janken;
+}
+
+void FormSaru::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (m_app.saru().SaruBusy == 0)
+            cmndOkClick();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void FormSaru::closeEvent(QCloseEvent *event)

@@ -57,6 +57,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Escape is "閉じる" while no care action runs.
+    void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void changeEvent(QEvent *event) override;

@@ -36,6 +36,9 @@ FormSaruproperty::FormSaruproperty()
         placeTw(label, 120, rows[stat].labelTop, 615, 255);
         auto *box = new QLineEdit(this);
         box->setObjectName(QString::fromUtf16(rows[stat].box));
+        // Read out as "元気" and its stars, not as stars alone.
+        box->setAccessibleName(label->text());
+        label->setBuddy(box);
         // Display only, but drawn as readable text rather than greyed out.
         box->setReadOnly(true);
         box->setFocusPolicy(Qt::NoFocus);
@@ -69,6 +72,9 @@ QString FormSaruproperty::meter(SaruStat stat) const
 }
 
 void FormSaruproperty::reject()
-{ }
+{
+    // Escape closes it as "閉じる" does: nothing here is changed.
+    accept();
+}
 
 } // namespace petaro

@@ -24,7 +24,7 @@ public:
     QString meter(SaruStat stat) const;
 
 public slots:
-    // No close box and no cancel: Escape does nothing.
+    // No close box and no cancel; Escape closes it as "閉じる" does.
     void reject() override;
 
 private:

@@ -12,6 +12,7 @@ SaruPictureBox::SaruPictureBox(const QString &programDir, QWidget *parent)
     , m_picture(builtIn())
 {
     setObjectName(QStringLiteral("pictSaru"));
+    setAccessibleName(QStringLiteral("おさるちゃん"));
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(1);
 }

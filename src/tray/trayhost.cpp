@@ -113,14 +113,7 @@ void TrayHost::trayMessage(int message)
         // opens or brings back on top, with the focus.
         m_app.raiseNotes();
         break;
-    case TrayAction::NewNote:
-        // An editor hidden by the window manager (minimised) would leave the
-        // user nothing to click: the icon brings it back instead.
-        if (m_app.editorVisible())
-            bringToFront(m_app.editor());
-        else
-            m_newFusen();
-        break;
+    case TrayAction::NewNote: requestNewNote(); break;
     case TrayAction::PopupMenu: {
         prepareMenuMain();
         const bool wasOwn = m_ownPopup;
@@ -131,6 +124,21 @@ void TrayHost::trayMessage(int message)
     }
     case TrayAction::None: break;
     }
+}
+
+void TrayHost::requestNewNote()
+{
+    // Asked while the menu is being prepared: after that, not inside it.
+    if (m_pumping) {
+        QTimer::singleShot(0, this, &TrayHost::requestNewNote);
+        return;
+    }
+    // An editor hidden by the window manager (minimised) would leave the
+    // user nothing to click: the icon brings it back instead.
+    if (m_app.editorVisible())
+        bringToFront(m_app.editor());
+    else
+        m_newFusen();
 }
 
 void TrayHost::prepareMenuMain()

@@ -41,6 +41,9 @@ public:
 
     // The icon's callback with a mouse message number (512 to 518).
     void trayMessage(int message);
+    // What a double-click on the icon does: a new note, or the open editor
+    // brought back (`petaro --new-note` asks for it too).
+    void requestNewNote();
     // The right-click step before the menu pops up: pending events first,
     // then the editor, if open, brought to the front, and the five commands
     // enabled unless the note editor shows.

@@ -11,6 +11,9 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QRegularExpression>
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -45,6 +48,42 @@ QString styleFor(const QString &family, bool bold, bool italic)
     return best;
 }
 
+// "フォント(&F)" as a name: without its mnemonic.
+QString withoutMnemonic(QString text)
+{
+    static const QRegularExpression japanese(QStringLiteral("\\(&.\\)"));
+    return text.remove(japanese).remove(QLatin1Char('&')).trimmed();
+}
+
+// Qt's chooser leaves its three lists, and the two boxes over the face and
+// style lists, without a name: each takes the name of its label.
+void nameChooserParts(QFontDialog *chooser)
+{
+    const QList<QListView *> lists = chooser->findChildren<QListView *>();
+    const QList<QLineEdit *> boxes = chooser->findChildren<QLineEdit *>();
+    QListView *unnamedList = nullptr;
+    QString sizeName;
+    for (const QLabel *label : chooser->findChildren<QLabel *>()) {
+        QWidget *buddy = label->buddy();
+        if (!buddy || !buddy->accessibleName().isEmpty())
+            continue;
+        const QString name = withoutMnemonic(label->text());
+        buddy->setAccessibleName(name);
+        if (qobject_cast<QLineEdit *>(buddy))
+            sizeName = name; // the size box; its list has no label
+        for (QLineEdit *box : boxes) {
+            if (box->focusProxy() == buddy && box->accessibleName().isEmpty())
+                box->setAccessibleName(name);
+        }
+    }
+    for (QListView *list : lists) {
+        if (list->accessibleName().isEmpty())
+            unnamedList = list;
+    }
+    if (unnamedList && !sizeName.isEmpty())
+        unnamedList->setAccessibleName(sizeName);
+}
+
 } // namespace
 
 FontColorDialog::FontColorDialog(const FontChoice &preset, QWidget *parent)
@@ -57,6 +96,7 @@ FontColorDialog::FontColorDialog(const FontChoice &preset, QWidget *parent)
     m_fonts = new QFontDialog(this);
     m_fonts->setWindowFlags(Qt::Widget);
     m_fonts->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+    nameChooserParts(m_fonts);
     QFont initial(visiblePart(preset.face));
     initial.setPointSizeF(preset.size > 0 ? preset.size : 9);
     initial.setUnderline(preset.underline);

@@ -28,6 +28,11 @@ void TestCommandLine::parse_data()
         QTest::newRow(name) << args << int(action) << code << QString::fromUtf8(says);
     };
     row("nothing", {}, CommandLine::Run, 0, "");
+    row("--new-note", { "--new-note" }, CommandLine::Run, 0, "");
+    row("--new-note with a Qt option", { "-platform", "xcb", "--new-note" }, CommandLine::Run, 0,
+        "");
+    row("help wins over --new-note", { "--new-note", "--help" }, CommandLine::Help, 0,
+        "--new-note");
     row("--help", { "--help" }, CommandLine::Help, 0, "使い方");
     row("-h", { "-h" }, CommandLine::Help, 0, "オプション");
     row("--version", { "--version" }, CommandLine::Version, 0, "Ver1.04");
@@ -54,6 +59,8 @@ void TestCommandLine::parse()
     QFETCH(QString, says);
     const CommandLine line = parseCommandLine(arguments);
     QCOMPARE(int(line.action), action);
+    QCOMPARE(line.newNote,
+        line.action == CommandLine::Run && arguments.contains(QStringLiteral("--new-note")));
     if (line.action != CommandLine::Run) {
         QCOMPARE(line.exitCode, exitCode);
         QVERIFY2(line.text.contains(says), qPrintable(line.text));

@@ -359,10 +359,8 @@ void TestPetDialogs::statsWindowMadeHiddenShowsTheOldMeters()
         modal = stats->isVisible() && stats->isModal();
         for (SaruStat s : { StatGenki, StatOnaka, StatSituke })
             seen << stats->meter(s);
-        // Escape does not close it; "閉じる" does.
+        // Escape closes it as "閉じる" does: it only shows.
         QTest::keyClick(stats, Qt::Key_Escape);
-        QVERIFY(stats->isVisible());
-        QTest::mouseClick(stats->findChild<QPushButton *>("cmndTojiru"), Qt::LeftButton);
     });
     f.item("menuProperty")->trigger();
 

@@ -26,6 +26,7 @@ private slots:
     void controls();
     void texts();
     void oneInstanceUnloadedByOk();
+    void escapeClosesIt();
 };
 
 void TestAboutBox::window()
@@ -144,6 +145,19 @@ void TestAboutBox::oneInstanceUnloadedByOk()
     item->trigger();
     QVERIFY(f.tray().formVirson());
     QCOMPARE(f.tray().formVirson()->pos(), twips::toPixels(twips::centred(QSize(4455, 2760))));
+}
+
+// Closing it changes nothing, so Escape does it too, wherever the focus is.
+void TestAboutBox::escapeClosesIt()
+{
+    TrayFixture f;
+    f.tray().menuMain()->findChild<QAction *>("menuVirson")->trigger();
+    QPointer<FormVirson> box = f.tray().formVirson();
+    QVERIFY(box);
+    QVERIFY(QTest::qWaitForWindowActive(box));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box.data(),
+        Qt::Key_Escape);
+    QTRY_VERIFY(!box);
 }
 
 QTEST_MAIN(TestAboutBox)

@@ -1,0 +1,49 @@
+#!/usr/bin/python3
+"""Prints what a screen reader sees of one program: a line for each object
+of the application whose process id is given, as role, name and text
+(line breaks as \\n), separated by tabs."""
+import sys
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi  # noqa: E402
+
+
+def walk(obj, depth):
+    try:
+        role = obj.get_role_name()
+        name = obj.get_name() or ""
+    except Exception:  # an object gone meanwhile
+        return
+    text = ""
+    iface = obj.get_text_iface()
+    if iface is not None:
+        try:
+            text = Atspi.Text.get_text(iface, 0, Atspi.Text.get_character_count(iface))
+        except Exception:
+            text = ""
+    print("%s\t%s\t%s" % (role, name, text.replace("\n", "\\n")))
+    if depth > 12:
+        return
+    for i in range(obj.get_child_count()):
+        child = obj.get_child_at_index(i)
+        if child is not None:
+            walk(child, depth + 1)
+
+
+def main():
+    pid = int(sys.argv[1])
+    desktop = Atspi.get_desktop(0)
+    for i in range(desktop.get_child_count()):
+        app = desktop.get_child_at_index(i)
+        try:
+            if app is not None and app.get_process_id() == pid:
+                walk(app, 0)
+                return 0
+        except Exception:
+            continue
+    return 1
+
+
+sys.exit(main())
