@@ -5,7 +5,7 @@
 #include "core/random.h"
 #include "core/sarustore.h"
 #include "support/fixedclock.h"
-#include "text/fixedtext.h"
+#include "platform/text/fixedtext.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 // A record file that fails the way disks do, for the tests of saving.
 
-#include "files/privatefile.h"
+#include "platform/files/privatefile.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""Writes src/text/cp932table.h from glibc's iconv CP932 converter.
+"""Writes src/platform/text/cp932table.h from glibc's iconv CP932 converter.
 
 Run once on Linux (glibc) and commit the output; the program then needs no
 converter at run time. tst_cp932 checks the committed table against iconv.
 
-    python3 tools/gen_cp932_table.py > src/text/cp932table.h
+    python3 tools/gen_cp932_table.py > src/platform/text/cp932table.h
 """
 import ctypes
 import ctypes.util

@@ -2,7 +2,7 @@
 // petaro_gui, the BMPs in the program folder, and the renderer's laying of a
 // BMP onto its backdrop.
 
-#include "ui/appicons.h"
+#include "platform/ui/appicons.h"
 
 #include <QFile>
 #include <QImage>

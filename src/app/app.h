@@ -6,8 +6,8 @@
 #include "notes/noteapp.h"
 #include "pet/petapp.h"
 #include "tray/trayapp.h"
-#include "ui/dialogs.h"
-#include "ui/petpause.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/petpause.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "app/commandline.h"
 
-#include "desktop/noterequest.h"
+#include "platform/desktop/noterequest.h"
 
 #include <QThread>
 

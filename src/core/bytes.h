@@ -1,6 +1,6 @@
 #pragma once
 
-#include "text/sjis.h"
+#include "platform/text/sjis.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "core/draftfile.h"
 
-#include "files/privatefile.h"
+#include "platform/files/privatefile.h"
 
 #include <QDate>
 #include <QDir>

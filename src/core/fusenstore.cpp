@@ -1,8 +1,8 @@
 #include "core/fusenstore.h"
 
 #include "core/bytes.h"
-#include "text/convert.h"
-#include "text/fixedtext.h"
+#include "platform/text/convert.h"
+#include "platform/text/fixedtext.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "files/privatefile.h"
+#include "platform/files/privatefile.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "core/sarustore.h"
 
 #include "core/bytes.h"
-#include "text/fixedtext.h"
+#include "platform/text/fixedtext.h"
 
 #include <utility>
 

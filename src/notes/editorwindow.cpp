@@ -3,15 +3,15 @@
 #include "core/draftfile.h"
 #include "core/fusenstore.h"
 #include "notes/editorbox.h"
-#include "desktop/inputfocus.h"
+#include "platform/desktop/inputfocus.h"
 #include "notes/noteapp.h"
 #include "notes/notewindow.h"
-#include "text/fixedtext.h"
-#include "text/sjis.h"
-#include "ui/appicons.h"
-#include "ui/dialogs.h"
-#include "ui/fonts.h"
-#include "ui/twips.h"
+#include "platform/text/fixedtext.h"
+#include "platform/text/sjis.h"
+#include "platform/ui/appicons.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/fonts.h"
+#include "platform/ui/twips.h"
 
 #include <QAction>
 #include <QClipboard>

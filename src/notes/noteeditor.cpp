@@ -6,9 +6,9 @@
 #include "notes/editorwindow.h"
 #include "notes/noteapp.h"
 #include "notes/notewindow.h"
-#include "text/fixedtext.h"
-#include "ui/dialogs.h"
-#include "ui/twips.h"
+#include "platform/text/fixedtext.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/twips.h"
 
 #include <QCursor>
 #include <QGuiApplication>

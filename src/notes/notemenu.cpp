@@ -6,11 +6,11 @@
 #include "notes/noteprint.h"
 #include "notes/notewindow.h"
 #include "notes/propertydialog.h"
-#include "text/convert.h"
-#include "text/fixedtext.h"
-#include "text/sjis.h"
-#include "ui/colors.h"
-#include "ui/dialogs.h"
+#include "platform/text/convert.h"
+#include "platform/text/fixedtext.h"
+#include "platform/text/sjis.h"
+#include "platform/ui/colors.h"
+#include "platform/ui/dialogs.h"
 
 #include <QCursor>
 #include <QMenu>

@@ -3,9 +3,9 @@
 #include "core/clock.h"
 #include "core/fusenstore.h"
 #include "notes/noteapp.h"
-#include "text/fixedtext.h"
-#include "ui/dialogs.h"
-#include "ui/printsurface.h"
+#include "platform/text/fixedtext.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/printsurface.h"
 
 #include <QDir>
 #include <QPrinter>

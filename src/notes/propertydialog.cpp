@@ -2,8 +2,8 @@
 
 #include "core/clock.h"
 #include "core/fusenstore.h"
-#include "ui/fonts.h"
-#include "ui/twips.h"
+#include "platform/ui/fonts.h"
+#include "platform/ui/twips.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -5,9 +5,9 @@
 #include "pet/pet.h"
 #include "pet/petapp.h"
 #include "pet/sarupicture.h"
-#include "ui/twips.h"
-#include "ui/announce.h"
-#include "ui/twips.h"
+#include "platform/ui/twips.h"
+#include "platform/ui/announce.h"
+#include "platform/ui/twips.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

@@ -1,15 +1,15 @@
 #include "pet/formoption.h"
 
 #include "core/sarustore.h"
-#include "desktop/autostart.h"
-#include "desktop/inputfocus.h"
+#include "platform/desktop/autostart.h"
+#include "platform/desktop/inputfocus.h"
 #include "pet/formparts.h"
 #include "pet/petapp.h"
-#include "text/convert.h"
-#include "text/fixedtext.h"
-#include "text/sjis.h"
-#include "ui/dialogs.h"
-#include "ui/twips.h"
+#include "platform/text/convert.h"
+#include "platform/text/fixedtext.h"
+#include "platform/text/sjis.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/twips.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #include "pet/formparts.h"
 
-#include "ui/colors.h"
-#include "ui/fonts.h"
-#include "ui/twips.h"
+#include "platform/ui/colors.h"
+#include "platform/ui/fonts.h"
+#include "platform/ui/twips.h"
 
 #include <QFont>
 #include <QLabel>

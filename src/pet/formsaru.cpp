@@ -2,19 +2,19 @@
 
 #include "core/clock.h"
 #include "core/sarustore.h"
-#include "desktop/inputfocus.h"
-#include "desktop/memory.h"
+#include "platform/desktop/inputfocus.h"
+#include "platform/desktop/memory.h"
 #include "pet/formjanken.h"
 #include "pet/formparts.h"
 #include "pet/pet.h"
 #include "pet/petapp.h"
 #include "pet/sarupicture.h"
-#include "ui/twips.h"
-#include "ui/announce.h"
+#include "platform/ui/twips.h"
+#include "platform/ui/announce.h"
 #include "core/clock.h"
-#include "desktop/inputfocus.h"
-#include "desktop/memory.h"
-#include "ui/twips.h"
+#include "platform/desktop/inputfocus.h"
+#include "platform/desktop/memory.h"
+#include "platform/ui/twips.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #include "pet/formsaruproperty.h"
 
 #include "pet/formparts.h"
-#include "ui/twips.h"
+#include "platform/ui/twips.h"
 
 #include <QLabel>
 #include <QLineEdit>

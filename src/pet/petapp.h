@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/petpause.h"
+#include "platform/ui/petpause.h"
 
 class QString;
 

@@ -1,6 +1,6 @@
 #include "pet/sarupicture.h"
 
-#include "ui/appicons.h"
+#include "platform/ui/appicons.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/pictures.h"
+#include "platform/ui/pictures.h"
 
 #include <QFrame>
 #include <QPixmap>

@@ -1,7 +1,7 @@
 #include "pet/sarurules.h"
 
 #include "core/random.h"
-#include "text/convert.h"
+#include "platform/text/convert.h"
 
 namespace petaro {
 namespace {

@@ -1,9 +1,9 @@
 #include "tray/aboutbox.h"
 
-#include "ui/appicons.h"
-#include "ui/colors.h"
-#include "ui/fonts.h"
-#include "ui/twips.h"
+#include "platform/ui/appicons.h"
+#include "platform/ui/colors.h"
+#include "platform/ui/fonts.h"
+#include "platform/ui/twips.h"
 
 #include <QFontMetricsF>
 #include <QLabel>

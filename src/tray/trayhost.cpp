@@ -1,16 +1,16 @@
 #include "tray/trayhost.h"
 
 #include "core/sarustore.h"
-#include "desktop/fullscreen.h"
-#include "desktop/inputfocus.h"
-#include "desktop/trayicon.h"
+#include "platform/desktop/fullscreen.h"
+#include "platform/desktop/inputfocus.h"
+#include "platform/desktop/trayicon.h"
 #include "notes/noteeditor.h"
 #include "pet/pet.h"
 #include "tray/aboutbox.h"
 #include "tray/trayapp.h"
 #include "tray/trayrules.h"
-#include "ui/appicons.h"
-#include "ui/fonts.h"
+#include "platform/ui/appicons.h"
+#include "platform/ui/fonts.h"
 
 #include <QApplication>
 #include <QCursor>

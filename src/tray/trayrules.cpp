@@ -1,8 +1,8 @@
 #include "tray/trayrules.h"
 
 #include "core/sarustore.h"
-#include "desktop/trayicon.h"
-#include "text/convert.h"
+#include "platform/desktop/trayicon.h"
+#include "platform/text/convert.h"
 
 namespace petaro {
 

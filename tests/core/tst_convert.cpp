@@ -2,7 +2,7 @@
 
 #include "core/clock.h"
 #include "support/scriptedrandom.h"
-#include "text/convert.h"
+#include "platform/text/convert.h"
 
 #include <QLocale>
 #include <QTest>

@@ -2,7 +2,7 @@
 // was generated from: every character in both directions, the best-fit
 // choices and the refusals included.
 
-#include "text/sjis.h"
+#include "platform/text/sjis.h"
 
 #include <QTest>
 

@@ -2,7 +2,7 @@
 // one-time move, planted links, private modes and the single-copy lock.
 
 #include "coretest.h"
-#include "text/fixedtext.h"
+#include "platform/text/fixedtext.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

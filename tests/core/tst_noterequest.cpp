@@ -1,4 +1,4 @@
-#include "desktop/noterequest.h"
+#include "platform/desktop/noterequest.h"
 
 #include <QDir>
 #include <QFile>

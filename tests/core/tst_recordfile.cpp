@@ -4,8 +4,8 @@
 
 #include "coretest.h"
 #include "faultfile.h"
-#include "text/fixedtext.h"
-#include "text/fixedtext.h"
+#include "platform/text/fixedtext.h"
+#include "platform/text/fixedtext.h"
 
 #include <QDate>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 // The note and pet record layouts and the staging-record operations.
 
 #include "coretest.h"
-#include "text/fixedtext.h"
-#include "text/sjis.h"
+#include "platform/text/fixedtext.h"
+#include "platform/text/sjis.h"
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -2,7 +2,7 @@
 // files, the data folder and the single-copy lock.
 
 #include "coretest.h"
-#include "text/fixedtext.h"
+#include "platform/text/fixedtext.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

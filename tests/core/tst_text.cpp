@@ -1,8 +1,8 @@
 // The code page 932 codec and the fixed-width text helpers.
 
 #include "coretest.h"
-#include "text/fixedtext.h"
-#include "text/sjis.h"
+#include "platform/text/fixedtext.h"
+#include "platform/text/sjis.h"
 
 #include <QTest>
 

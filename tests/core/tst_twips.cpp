@@ -1,6 +1,6 @@
 // Twips and pixels on the primary screen.
 
-#include "ui/twips.h"
+#include "platform/ui/twips.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -7,7 +7,7 @@
 #include "support/fixedclock.h"
 #include "support/scripteddialogs.h"
 #include "support/scriptedrandom.h"
-#include "text/fixedtext.h"
+#include "platform/text/fixedtext.h"
 
 #include <QDir>
 #include <QFile>

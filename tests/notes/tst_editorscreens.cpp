@@ -1,6 +1,6 @@
 #include "notefixture.h"
 #include "notes/noteeditor.h"
-#include "ui/twips.h"
+#include "platform/ui/twips.h"
 
 #include <QApplication>
 #include <QDialog>

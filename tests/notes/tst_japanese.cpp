@@ -1,11 +1,11 @@
-#include "ui/fonts.h"
-#include "desktop/inputfocus.h"
-#include "ui/japanese.h"
-#include "text/sjis.h"
+#include "platform/ui/fonts.h"
+#include "platform/desktop/inputfocus.h"
+#include "platform/ui/japanese.h"
+#include "platform/text/sjis.h"
 #include "glyphs.h"
-#include "text/sjis.h"
-#include "ui/fonts.h"
-#include "ui/japanese.h"
+#include "platform/text/sjis.h"
+#include "platform/ui/fonts.h"
+#include "platform/ui/japanese.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>

@@ -1,7 +1,7 @@
 #include "notefixture.h"
 
 #include "notes/editorwindow.h"
-#include "ui/fontcolordialog.h"
+#include "platform/ui/fontcolordialog.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "notes/noteeditor.h"
 #include "notes/notemenu.h"
 #include "tray/trayhost.h"
-#include "ui/twips.h"
+#include "platform/ui/twips.h"
 
 #include <QAction>
 #include <QApplication>

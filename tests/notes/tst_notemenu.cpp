@@ -7,11 +7,11 @@
 #include "support/fixedclock.h"
 #include "support/scripteddialogs.h"
 #include "support/scriptedrandom.h"
-#include "text/fixedtext.h"
+#include "platform/text/fixedtext.h"
 #include "tray/trayhost.h"
-#include "ui/colors.h"
-#include "ui/fontcolordialog.h"
-#include "ui/twips.h"
+#include "platform/ui/colors.h"
+#include "platform/ui/fontcolordialog.h"
+#include "platform/ui/twips.h"
 
 #include <QApplication>
 #include <QDir>

@@ -6,8 +6,8 @@
 #include "support/fixedclock.h"
 #include "support/scripteddialogs.h"
 #include "support/scriptedrandom.h"
-#include "text/fixedtext.h"
-#include "ui/printsurface.h"
+#include "platform/text/fixedtext.h"
+#include "platform/ui/printsurface.h"
 
 #include <QDir>
 #include <QPrinter>

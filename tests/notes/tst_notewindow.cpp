@@ -3,8 +3,8 @@
 #include "notes/editorwindow.h"
 #include "notes/noteedges.h"
 #include "notes/notemenu.h"
-#include "ui/colors.h"
-#include "ui/twips.h"
+#include "platform/ui/colors.h"
+#include "platform/ui/twips.h"
 
 #include <QApplication>
 #include <QFileInfo>

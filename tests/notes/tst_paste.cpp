@@ -9,7 +9,7 @@
 #include "notes/editorbox.h"
 #include "pet/formoption.h"
 #include "pet/pet.h"
-#include "ui/fontcolordialog.h"
+#include "platform/ui/fontcolordialog.h"
 
 #include <QApplication>
 #include <QClipboard>

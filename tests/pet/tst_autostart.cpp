@@ -1,6 +1,6 @@
 #include "petfixture.h"
 
-#include "desktop/autostart.h"
+#include "platform/desktop/autostart.h"
 #include "pet/formoption.h"
 
 #include <QCheckBox>

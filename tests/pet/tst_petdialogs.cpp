@@ -2,8 +2,8 @@
 
 #include "pet/formoption.h"
 #include "pet/formsaruproperty.h"
-#include "text/fixedtext.h"
-#include "text/sjis.h"
+#include "platform/text/fixedtext.h"
+#include "platform/text/sjis.h"
 
 #include <QComboBox>
 #include <QKeyEvent>

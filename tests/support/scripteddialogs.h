@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/dialogs.h"
+#include "platform/ui/dialogs.h"
 
 #include <QColor>
 #include <QList>

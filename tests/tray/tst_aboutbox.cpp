@@ -1,7 +1,7 @@
 #include "trayfixture.h"
 
 #include "tray/aboutbox.h"
-#include "ui/twips.h"
+#include "platform/ui/twips.h"
 
 #include <QAction>
 #include <QFontMetricsF>

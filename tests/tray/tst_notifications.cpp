@@ -1,4 +1,4 @@
-#include "desktop/notifications.h"
+#include "platform/desktop/notifications.h"
 #include "privatebus.h"
 
 #include <QCoreApplication>

@@ -1,11 +1,11 @@
-#include "desktop/displayserver.h"
-#include "desktop/shutdown.h"
+#include "platform/desktop/displayserver.h"
+#include "platform/desktop/shutdown.h"
 #include "trayfixture.h"
 #include "core/coretest.h"
 #include "faultfile.h"
-#include "text/fixedtext.h"
-#include "desktop/displayserver.h"
-#include "desktop/shutdown.h"
+#include "platform/text/fixedtext.h"
+#include "platform/desktop/displayserver.h"
+#include "platform/desktop/shutdown.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 #include "glyphs.h"
 
 #include "core/sarustore.h"
-#include "desktop/trayicon.h"
+#include "platform/desktop/trayicon.h"
 #include "notes/notewindow.h"
 #include "tray/trayrules.h"
 

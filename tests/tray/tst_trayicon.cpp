@@ -1,5 +1,5 @@
-#include "desktop/modalclicks.h"
-#include "desktop/trayicon.h"
+#include "platform/desktop/modalclicks.h"
+#include "platform/desktop/trayicon.h"
 
 #include <QApplication>
 #include <QDialog>

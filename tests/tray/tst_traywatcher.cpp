@@ -1,4 +1,4 @@
-#include "desktop/trayicon.h"
+#include "platform/desktop/trayicon.h"
 #include "privatebus.h"
 
 #include <QApplication>

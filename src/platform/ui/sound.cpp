@@ -1,0 +1,12 @@
+#include "platform/ui/sound.h"
+
+#include <QApplication>
+
+namespace petaro {
+
+void beep()
+{
+    QApplication::beep();
+}
+
+} // namespace petaro
