@@ -5,11 +5,6 @@
 #include "platform/desktop/displayserver.h"
 #include "platform/ui/japanese.h"
 #include "platform/desktop/shutdown.h"
-#include "app/commandline.h"
-#include "platform/desktop/displayserver.h"
-#include "platform/desktop/shutdown.h"
-#include "platform/ui/appstyle.h"
-#include "platform/ui/japanese.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -9,16 +9,10 @@
 #include "pet/pet.h"
 #include "platform/text/fixedtext.h"
 #include "platform/ui/sound.h"
-#include "platform/desktop/trayicon.h"
 #include "platform/ui/twips.h"
 #include "platform/ui/announce.h"
 #include "platform/desktop/noterequest.h"
-#include "platform/ui/sound.h"
-#include "platform/desktop/trayicon.h"
-#include "platform/ui/twips.h"
 #include "tray/trayhost.h"
-#include "platform/ui/sound.h"
-#include "platform/ui/twips.h"
 
 #include <QApplication>
 #include <QCoreApplication>

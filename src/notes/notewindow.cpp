@@ -9,10 +9,6 @@
 #include "platform/ui/fonts.h"
 #include "platform/desktop/inputfocus.h"
 #include "platform/ui/twips.h"
-#include "platform/text/fixedtext.h"
-#include "platform/ui/colors.h"
-#include "platform/ui/fonts.h"
-#include "platform/ui/twips.h"
 
 #include <QAccessible>
 #include <QGuiApplication>

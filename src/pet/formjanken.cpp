@@ -7,7 +7,6 @@
 #include "pet/sarupicture.h"
 #include "platform/ui/twips.h"
 #include "platform/ui/announce.h"
-#include "platform/ui/twips.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

@@ -11,10 +11,6 @@
 #include "pet/sarupicture.h"
 #include "platform/ui/twips.h"
 #include "platform/ui/announce.h"
-#include "core/clock.h"
-#include "platform/desktop/inputfocus.h"
-#include "platform/desktop/memory.h"
-#include "platform/ui/twips.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

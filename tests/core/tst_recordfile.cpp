@@ -5,7 +5,6 @@
 #include "coretest.h"
 #include "faultfile.h"
 #include "platform/text/fixedtext.h"
-#include "platform/text/fixedtext.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -32,7 +31,6 @@ using petaro::test::writeAll;
 #include "core/draftfile.h"
 
 #include <dlfcn.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 // Every rename the code under test makes and every sync of a folder, in

@@ -3,9 +3,6 @@
 #include "platform/ui/japanese.h"
 #include "platform/text/sjis.h"
 #include "glyphs.h"
-#include "platform/text/sjis.h"
-#include "platform/ui/fonts.h"
-#include "platform/ui/japanese.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>

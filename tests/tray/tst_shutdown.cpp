@@ -4,8 +4,6 @@
 #include "core/coretest.h"
 #include "faultfile.h"
 #include "platform/text/fixedtext.h"
-#include "platform/desktop/displayserver.h"
-#include "platform/desktop/shutdown.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,7 +2,6 @@
 
 #include "platform/desktop/inputfocus.h"
 #include "platform/desktop/modalclicks.h"
-#include "platform/desktop/modalclicks.h"
 
 #include <QApplication>
 #include <QCoreApplication>
