@@ -10,6 +10,7 @@
 #include "platform/convert.h"
 #include "platform/dialogs.h"
 #include "platform/fixedtext.h"
+#include "platform/fonts.h"
 #include "platform/sjis.h"
 
 #include <QMenu>
@@ -162,6 +163,13 @@ void buildMenu(QMenu &menu, const FusenSlot &note)
 {
     menu.setObjectName(QStringLiteral("menuMain"));
     menu.setTitle(QStringLiteral("メニュー"));
+    // Every caption is Japanese: drawn at the menu's size in the Japanese
+    // stand-in, as the tray's menu is, so the first menu does not send Qt
+    // searching the system for a font with Japanese glyphs (the default
+    // family has none) and loading it.
+    QFont font = menu.font();
+    setFace(font, QStringLiteral("ＭＳ Ｐゴシック"));
+    menu.setFont(font);
     for (qsizetype row = 0; row < qsizetype(std::size(menuMain)); ++row) {
         const MenuRow &r = menuMain[row];
         const QString caption = QString::fromUtf16(r.caption);
