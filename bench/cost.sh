@@ -2,7 +2,8 @@
 # What the built program costs, counted where counting repeats:
 #   - callgrind instructions (Ir) from exec to the tray icon sitting in the
 #     tray ("ready"), and from SIGTERM to the end of the process, with no notes
-#     and with 30 notes shown;
+#     and with 30 notes shown; and of a note's context menu opened and
+#     closed, the first time and the second;
 #   - system calls a second while idle: after start-up, with the pet window
 #     shown, and after its "閉じる" (strace -c over every thread);
 #   - resident memory (VmRSS) at ready, after the tray menu was opened once,
@@ -27,6 +28,7 @@ while (($#)); do
     esac
 done
 source "$root/tests/e2e/e2e_lib.sh"
+source "$root/bench/bench_lib.sh"
 source "$root/tests/e2e/e2e_more.sh"
 E2E_NAME=bench-cost
 [[ -x $build/bench/petaro_bench ]] || { echo "no petaro_bench in $build" >&2; exit 2; }
@@ -93,11 +95,48 @@ callgrind_case()
     if [[ -n $keep ]]; then cp "$out.1" "$keep/ready.$shown"; cp "$out" "$keep/exit.$shown"; fi
 }
 
+# The note's context menu, opened by a right click on one shown note and
+# closed with Escape, the first time and the second: what the first pays
+# beyond the second is what it builds or loads on the way.
+menu_once()
+{
+    local out=$1 n=$2 before g
+    callgrind_control -z "$E2E_PID" >/dev/null 2>&1
+    before=$(e2e_windows)
+    read -r -a g <<<"$(e2e_window_geometry "$note")"
+    e2e_click $((g[0] + g[2] / 2)) $((g[1] + g[3] / 2)) 3
+    e2e_new_window 60 "$before" "the note menu opens"
+    e2e_expect_within 120 "petaro settles with the menu open" cpu_still
+    e2e_key Escape
+    e2e_expect_within 60 "the note menu closes" e2e_window_closed "$E2E_NEW_WIN"
+    e2e_expect_within 120 "petaro settles after the menu" cpu_still
+    callgrind_control -d "$E2E_PID" >/dev/null 2>&1
+    ir_of "$out.$n"
+}
+
+menu_case()
+{
+    local out=$E2E_TMP/callgrind.menu first second
+    fixture 1
+    e2e_start_program valgrind --tool=callgrind --callgrind-out-file="$out" \
+        --dump-instr=no --collect-jumps=no
+    e2e_wait_tray_icon 180
+    e2e_expect_within 180 "petaro settles after start-up" cpu_still
+    e2e_expect_within 20 "the note on the screen" bench_note_window >/dev/null
+    note=$(bench_note_window)
+    first=$(menu_once "$out" 1)
+    second=$(menu_once "$out" 2)
+    e2e_stop_program "$E2E_PID" TERM 120
+    printf '%-16s %-18s %s\n' "note menu" "$(mega "$first") first" "$(mega "$second") second"
+    if [[ -n $keep ]]; then cp "$out.1" "$keep/menu.first"; cp "$out.2" "$keep/menu.second"; fi
+}
+
 echo "petaro cost ($(grep -m1 CMAKE_BUILD_TYPE: "$build/CMakeCache.txt" | cut -d= -f2), $E2E_LANG)"
 if command -v valgrind >/dev/null && command -v callgrind_control >/dev/null; then
     printf '%-16s %-18s %s\n' "callgrind Ir" "start to ready" "SIGTERM to exit"
     callgrind_case 0 "no notes"
     callgrind_case 30 "30 notes shown"
+    menu_case
 else
     echo "callgrind: skipped, valgrind is not installed"
 fi

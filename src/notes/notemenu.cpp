@@ -11,6 +11,7 @@
 #include "platform/text/sjis.h"
 #include "platform/ui/colors.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/fonts.h"
 
 #include <QCursor>
 #include <QMenu>
@@ -163,6 +164,13 @@ void buildMenu(QMenu &menu, const FusenSlot &note)
 {
     menu.setObjectName(QStringLiteral("menuMain"));
     menu.setTitle(QStringLiteral("メニュー"));
+    // Every caption is Japanese: drawn at the menu's size in the Japanese
+    // stand-in, as the tray's menu is, so the first menu does not send Qt
+    // searching the system for a font with Japanese glyphs (the default
+    // family has none) and loading it.
+    QFont font = menu.font();
+    setFace(font, QStringLiteral("ＭＳ Ｐゴシック"));
+    menu.setFont(font);
     for (qsizetype row = 0; row < qsizetype(std::size(menuMain)); ++row) {
         const MenuRow &r = menuMain[row];
         const QString caption = QString::fromUtf16(r.caption);
