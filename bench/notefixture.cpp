@@ -4,8 +4,8 @@
 #include "core/fusenstore.h"
 #include "core/random.h"
 #include "core/sarustore.h"
-#include "support/fixedclock.h"
 #include "platform/text/fixedtext.h"
+#include "support/fixedclock.h"
 
 #include <QDir>
 #include <QFile>

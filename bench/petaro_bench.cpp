@@ -146,8 +146,7 @@ void prepare(const Options &o, const Case &c)
     const QString dir = QFileInfo(QString::fromStdString(o.program)).absolutePath();
     QDir d(dir);
     for (const QString &name :
-        d.entryList({ QStringLiteral("*.bak"), petaro::kLockFile },
-            QDir::Files | QDir::Hidden))
+        d.entryList({ QStringLiteral("*.bak"), petaro::kLockFile }, QDir::Files | QDir::Hidden))
         d.remove(name);
     QString error;
     if (!petaro::bench::writeNoteFixture(dir, c.shown, &error))
@@ -209,8 +208,8 @@ int main(int argc, char **argv)
     // --fixture FOLDER SHOWN: only writes the record files (for cost.sh).
     if (argc == 4 && std::string(argv[1]) == "--fixture") {
         QString error;
-        if (!petaro::bench::writeNoteFixture(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]),
-                &error))
+        if (!petaro::bench::writeNoteFixture(
+                QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), &error))
             die(error.toStdString());
         return 0;
     }

@@ -80,8 +80,7 @@ void moveTo(Probe &p, int x, int y)
 }
 
 // Waits until `done` takes an event or the patience runs out.
-template<typename F>
-bool waitFor(Probe &p, F done)
+template <typename F> bool waitFor(Probe &p, F done)
 {
     const auto deadline = Clock::now() + Patience;
     for (;;) {
@@ -93,10 +92,11 @@ bool waitFor(Probe &p, F done)
         }
         if (xcb_connection_has_error(p.c))
             fail("the X connection broke");
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
             return false;
-        pollfd fd{xcb_get_file_descriptor(p.c), POLLIN, 0};
+        pollfd fd { xcb_get_file_descriptor(p.c), POLLIN, 0 };
         poll(&fd, 1, int(left.count()));
     }
 }
@@ -139,7 +139,10 @@ bool waitDamage(Probe &p)
 
 void settle()
 {
-    struct timespec ts{0, 100 * 1000 * 1000};
+    struct timespec ts
+    {
+        0, 100 * 1000 * 1000
+    };
     nanosleep(&ts, nullptr);
 }
 

@@ -1,10 +1,10 @@
 #include "app/app.h"
-#include "platform/ui/appicons.h"
-#include "platform/ui/appstyle.h"
 #include "app/commandline.h"
 #include "platform/desktop/displayserver.h"
-#include "platform/ui/japanese.h"
 #include "platform/desktop/shutdown.h"
+#include "platform/ui/appicons.h"
+#include "platform/ui/appstyle.h"
+#include "platform/ui/japanese.h"
 
 #include <QApplication>
 #include <QMessageBox>

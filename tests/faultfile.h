@@ -63,8 +63,7 @@ private:
 };
 
 // Opens `path` for `file` through a FaultFile, and hands that back.
-template <class Records>
-FaultFile *openFaulty(Records &file, const QString &path)
+template <class Records> FaultFile *openFaulty(Records &file, const QString &path)
 {
     auto fault = std::make_unique<FaultFile>(openPrivateFile(path, OpenHow::OpenOrCreate, nullptr));
     FaultFile *raw = fault.get();

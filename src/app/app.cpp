@@ -2,16 +2,16 @@
 
 #include "core/draftfile.h"
 #include "core/filenames.h"
-#include "platform/desktop/trayicon.h"
 #include "notes/editorwindow.h"
 #include "notes/noteeditor.h"
 #include "notes/notewindow.h"
 #include "pet/pet.h"
+#include "platform/desktop/noterequest.h"
+#include "platform/desktop/trayicon.h"
 #include "platform/text/fixedtext.h"
+#include "platform/ui/announce.h"
 #include "platform/ui/sound.h"
 #include "platform/ui/twips.h"
-#include "platform/ui/announce.h"
-#include "platform/desktop/noterequest.h"
 #include "tray/trayhost.h"
 
 #include <QApplication>
@@ -30,7 +30,8 @@
 
 namespace petaro {
 
-App::App(AppOptions options) : m_options(std::move(options))
+App::App(AppOptions options)
+    : m_options(std::move(options))
 {
     if (m_options.programDir.isEmpty())
         m_options.programDir = QCoreApplication::applicationDirPath();
@@ -58,12 +59,10 @@ App::App(AppOptions options) : m_options(std::move(options))
     services.random = m_random;
     services.screenTwips = [] { return twips::screenSize(); };
     m_core = std::make_unique<Core>(services);
-    m_core->fusen.onWriteError = [this](const QString &reason) {
-        reportWriteError(kNoteFile, reason);
-    };
-    m_core->saru.onWriteError = [this](const QString &reason) {
-        reportWriteError(kPetFile, reason);
-    };
+    m_core->fusen.onWriteError
+        = [this](const QString &reason) { reportWriteError(kNoteFile, reason); };
+    m_core->saru.onWriteError
+        = [this](const QString &reason) { reportWriteError(kPetFile, reason); };
     m_core->fusen.onNotice = [this](const QString &message) { tell(message); };
     m_core->saru.onNotice = [this](const QString &message) { tell(message); };
 }
@@ -315,8 +314,8 @@ void App::loadTrayHost()
     if (m_options.trayIcon) {
         m_requests = NoteRequestListener::listen();
         if (m_requests)
-            connect(m_requests.get(), &NoteRequestListener::noteRequested, this,
-                &App::requestNewNote);
+            connect(
+                m_requests.get(), &NoteRequestListener::noteRequested, this, &App::requestNewNote);
     }
 }
 
@@ -338,8 +337,8 @@ void App::tell(const QString &message)
 void App::notePeeled(int n, const FusenSlot &before, const QByteArray &record)
 {
     // Only the last peel can be undone, and only from its balloon.
-    if (!showBalloon(QStringLiteral("ペタロをはがしました。ここをクリックすると元に戻せます。"), 10000,
-            QStringLiteral("元に戻す")))
+    if (!showBalloon(QStringLiteral("ペタロをはがしました。ここをクリックすると元に戻せます。"),
+            10000, QStringLiteral("元に戻す")))
         return;
     m_peeled = PeeledNote { n, before, record };
 }
@@ -386,7 +385,8 @@ bool App::undoPeel()
     }
     // The record as it was, byte for byte, whatever the window wrote.
     QString error;
-    if (peeled.record.size() == FusenRecordLength && !store.file().write(peeled.n, peeled.record, &error)) {
+    if (peeled.record.size() == FusenRecordLength
+        && !store.file().write(peeled.n, peeled.record, &error)) {
         reportWriteError(kNoteFile, error);
         return false;
     }

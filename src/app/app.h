@@ -5,14 +5,14 @@
 #include "core/startup.h"
 #include "notes/noteapp.h"
 #include "pet/petapp.h"
-#include "tray/trayapp.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/petpause.h"
+#include "tray/trayapp.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QWidget>
 #include <QString>
+#include <QWidget>
 
 #include <array>
 #include <functional>
@@ -32,13 +32,13 @@ class Pet;
 struct AppOptions
 {
     QString programDir;
-    QString dataDir;               // empty: chosen from programDir
+    QString dataDir; // empty: chosen from programDir
     Clock *clock = nullptr;
     RandomSource *random = nullptr;
     Dialogs *dialogs = nullptr;
-    bool trayIcon = true;          // false: no tray icon at all (widget tests)
-    std::function<void()> beep;    // empty: the system beep
-    int shortPauseMs = 200;        // the pet's short pause; tests take 0
+    bool trayIcon = true; // false: no tray icon at all (widget tests)
+    std::function<void()> beep; // empty: the system beep
+    int shortPauseMs = 200; // the pet's short pause; tests take 0
 };
 
 // How long a message waits for an answer while the session ends.
@@ -46,11 +46,7 @@ constexpr int SessionEndMessageMs = 5000;
 
 // The run's object: owns the state of one run and every window, and gives
 // each room of windows the narrow view of the run that it uses.
-class App : public QObject,
-            public StartupHost,
-            public NoteApp,
-            public PetApp,
-            public TrayApp
+class App : public QObject, public StartupHost, public NoteApp, public PetApp, public TrayApp
 {
     Q_OBJECT
 

@@ -12,9 +12,9 @@ namespace {
 
 // Qt's own options that take a value, and those that stand alone. Qt takes
 // each with one dash or two.
-const char *const kQtValueOptions[] = { "platform", "platformpluginpath", "platformtheme",
-    "plugin", "qmljsdebugger", "qwindowgeometry", "qwindowicon", "qwindowtitle", "display",
-    "geometry", "title", "icon", "name", "session", "style", "stylesheet", "visual" };
+const char *const kQtValueOptions[] = { "platform", "platformpluginpath", "platformtheme", "plugin",
+    "qmljsdebugger", "qwindowgeometry", "qwindowicon", "qwindowtitle", "display", "geometry",
+    "title", "icon", "name", "session", "style", "stylesheet", "visual" };
 const char *const kQtFlagOptions[]
     = { "reverse", "widgetcount", "testability", "nograb", "dograb", "sync" };
 

@@ -12,7 +12,7 @@ struct CommandLine
 {
     enum Action { Run, Help, Version, Error };
     Action action = Run;
-    QString text;     // what to print: on standard output, or for Error on standard error
+    QString text; // what to print: on standard output, or for Error on standard error
     int exitCode = 0; // the exit code when action is not Run
     bool newNote = false; // --new-note: a new note, in the copy that runs or in this one
 };

@@ -3,9 +3,9 @@
 #include "core/draftfile.h"
 #include "core/fusenstore.h"
 #include "notes/editorbox.h"
-#include "platform/desktop/inputfocus.h"
 #include "notes/noteapp.h"
 #include "notes/notewindow.h"
+#include "platform/desktop/inputfocus.h"
 #include "platform/text/fixedtext.h"
 #include "platform/text/sjis.h"
 #include "platform/ui/appicons.h"
@@ -150,8 +150,8 @@ void EditorWindow::buildMenus()
     // the menu bar itself stays without shortcuts.
     auto *commitKeys = new QShortcut(this);
     commitKeys->setObjectName(QStringLiteral("commitKeys"));
-    commitKeys->setKeys({ QKeySequence(Qt::CTRL | Qt::Key_Return),
-        QKeySequence(Qt::CTRL | Qt::Key_Enter) });
+    commitKeys->setKeys(
+        { QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter) });
     connect(commitKeys, &QShortcut::activated, fusen, &QAction::trigger);
 
     m_editMenu = bar->addMenu(QStringLiteral("編集"));
@@ -313,8 +313,9 @@ int EditorWindow::bytesLeft() const
 void EditorWindow::updateRoom()
 {
     const int left = bytesLeft();
-    const QString restored
-        = m_restored ? QStringLiteral("前回の書きかけを戻しました（まだ確定していません）　") : QString();
+    const QString restored = m_restored
+        ? QStringLiteral("前回の書きかけを戻しました（まだ確定していません）　")
+        : QString();
     if (left >= 0) {
         m_room->setText(restored + QStringLiteral("残り %1 バイト").arg(left));
         m_room->setStyleSheet(QString());

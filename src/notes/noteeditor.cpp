@@ -76,7 +76,8 @@ void cascade(NoteApp &app, int slot)
     int restarts = 0;
     for (int tries = 0; tries < 4 * FusenStore::FusenMax && taken(place); ++tries) {
         place += step;
-        if (place.x() + s.FusenWidth > screen.width() || place.y() + s.FusenHeight > screen.height())
+        if (place.x() + s.FusenWidth > screen.width()
+            || place.y() + s.FusenHeight > screen.height())
             place = QPoint(++restarts * step.x(), step.y());
     }
     s.FusenLeft = place.x();

@@ -3,11 +3,11 @@
 #include "core/fusenstore.h"
 #include "notes/noteaccessible.h"
 #include "notes/noteapp.h"
+#include "platform/desktop/inputfocus.h"
+#include "platform/text/fixedtext.h"
 #include "platform/ui/appicons.h"
 #include "platform/ui/colors.h"
-#include "platform/text/fixedtext.h"
 #include "platform/ui/fonts.h"
-#include "platform/desktop/inputfocus.h"
 #include "platform/ui/twips.h"
 
 #include <QAccessible>

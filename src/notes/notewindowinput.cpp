@@ -164,7 +164,8 @@ void NoteWindow::keyPressEvent(QKeyEvent *event)
         popupMenu(mapToGlobal(m_label->geometry().topLeft()));
         return;
     }
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && mods == Qt::NoModifier) {
         edit();
         return;
     }

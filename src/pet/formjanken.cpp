@@ -5,8 +5,8 @@
 #include "pet/pet.h"
 #include "pet/petapp.h"
 #include "pet/sarupicture.h"
-#include "platform/ui/twips.h"
 #include "platform/ui/announce.h"
+#include "platform/ui/twips.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

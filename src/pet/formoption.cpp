@@ -1,10 +1,10 @@
 #include "pet/formoption.h"
 
 #include "core/sarustore.h"
-#include "platform/desktop/autostart.h"
-#include "platform/desktop/inputfocus.h"
 #include "pet/formparts.h"
 #include "pet/petapp.h"
+#include "platform/desktop/autostart.h"
+#include "platform/desktop/inputfocus.h"
 #include "platform/text/convert.h"
 #include "platform/text/fixedtext.h"
 #include "platform/text/sjis.h"
@@ -133,7 +133,8 @@ FormOption::FormOption(PetApp &app)
         addLabel(this, u"Label3", u"おさるちゃんタイム", { 90, 2520, 1965, 360 }));
     addLabel(this, u"lablFun", u"分", { 3240, 2520, 615, 375 });
 
-    const QLabel *koeLabel = addLabel(this, u"Label4", u"おさるちゃんの声", { 120, 3240, 2010, 345 });
+    const QLabel *koeLabel
+        = addLabel(this, u"Label4", u"おさるちゃんの声", { 120, 3240, 2010, 345 });
     QGroupBox *framKoe = addFrame(this, u"framKoe", { 2160, 3000, 3375, 615 });
     framKoe->setAccessibleName(koeLabel->text());
     m_koeOn

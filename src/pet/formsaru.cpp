@@ -2,19 +2,19 @@
 
 #include "core/clock.h"
 #include "core/sarustore.h"
-#include "platform/desktop/inputfocus.h"
-#include "platform/desktop/memory.h"
 #include "pet/formjanken.h"
 #include "pet/formparts.h"
 #include "pet/pet.h"
 #include "pet/petapp.h"
 #include "pet/sarupicture.h"
-#include "platform/ui/twips.h"
+#include "platform/desktop/inputfocus.h"
+#include "platform/desktop/memory.h"
 #include "platform/ui/announce.h"
+#include "platform/ui/twips.h"
 
 #include <QCloseEvent>
-#include <QKeyEvent>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -84,8 +84,9 @@ FormSaru::FormSaru(Pet &pet)
     bar->setFont(saruFont(9));
     // Styled this way the items would break the style's own line under the
     // bar into pieces; the bar draws one whole line itself.
-    bar->setStyleSheet(QStringLiteral("QMenuBar { border-bottom: 1px solid palette(mid); }"
-                                      "QMenuBar::item { padding: 2px 5px; background: transparent; }"));
+    bar->setStyleSheet(
+        QStringLiteral("QMenuBar { border-bottom: 1px solid palette(mid); }"
+                       "QMenuBar::item { padding: 2px 5px; background: transparent; }"));
     buildMenus(bar);
 
     auto *client = new QWidget(this);

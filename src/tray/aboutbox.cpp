@@ -47,7 +47,8 @@ void fitText(QLabel *label)
         const QFontMetricsF m(font);
         double widest = 0;
         for (const QString &line : lines)
-            widest = std::max(widest, std::max(m.horizontalAdvance(line), m.boundingRect(line).right()));
+            widest = std::max(
+                widest, std::max(m.horizontalAdvance(line), m.boundingRect(line).right()));
         const bool tallEnough
             = lines.size() < 2 || lines.size() * m.lineSpacing() <= label->height();
         return widest + m.averageCharWidth() / 2 <= label->width() && tallEnough;

@@ -1,16 +1,16 @@
 #include "tray/trayhost.h"
 
 #include "core/sarustore.h"
+#include "notes/noteeditor.h"
+#include "pet/pet.h"
 #include "platform/desktop/fullscreen.h"
 #include "platform/desktop/inputfocus.h"
 #include "platform/desktop/trayicon.h"
-#include "notes/noteeditor.h"
-#include "pet/pet.h"
+#include "platform/ui/appicons.h"
+#include "platform/ui/fonts.h"
 #include "tray/aboutbox.h"
 #include "tray/trayapp.h"
 #include "tray/trayrules.h"
-#include "platform/ui/appicons.h"
-#include "platform/ui/fonts.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -190,8 +190,8 @@ void TrayHost::timeSaruTimer()
 {
     const QWidget *active = QApplication::activeWindow();
     const bool modalOpen = QApplication::activeModalWidget() != nullptr;
-    if (SaruVisitDue(m_app.saru(), active ? active->objectName() : QString(), modalOpen,
-            m_fullScreen))
+    if (SaruVisitDue(
+            m_app.saru(), active ? active->objectName() : QString(), modalOpen, m_fullScreen))
         SaruAppear();
 }
 

@@ -42,7 +42,8 @@ void TestCommandLine::parse_data()
     row("Qt option, two dashes", { "--platform", "xcb", "-reverse" }, CommandLine::Run, 0, "");
     row("Qt option with =", { "-style=fusion", "--help" }, CommandLine::Help, 0, "使い方");
     row("value that looks like an option", { "-display", "--bogus" }, CommandLine::Run, 0, "");
-    row("unknown long option", { "--bogus" }, CommandLine::Error, 2, "「--bogus」は不明なオプション");
+    row("unknown long option", { "--bogus" }, CommandLine::Error, 2,
+        "「--bogus」は不明なオプション");
     row("unknown after help", { "--help", "-x" }, CommandLine::Error, 2, "「-x」");
     row("unknown after a Qt option", { "-platform", "xcb", "--nope" }, CommandLine::Error, 2,
         "「--nope」");
@@ -80,8 +81,8 @@ void TestCommandLine::program_data()
     QTest::newRow("version after a Qt option")
         << QStringList { "-platform", "offscreen", "--version" } << 0
         << QStringLiteral("ペタロ Ver1.04") << QString();
-    QTest::newRow("unknown option") << QStringList { "--bogus" } << 2 << QString()
-                                    << QStringLiteral("不明なオプション");
+    QTest::newRow("unknown option")
+        << QStringList { "--bogus" } << 2 << QString() << QStringLiteral("不明なオプション");
 }
 
 void TestCommandLine::program()
@@ -96,8 +97,8 @@ void TestCommandLine::program()
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     process.setProcessEnvironment(env);
-    process.start(QDir(QStringLiteral(PETARO_PROGRAM_DIR)).filePath(QStringLiteral("petaro")),
-        arguments);
+    process.start(
+        QDir(QStringLiteral(PETARO_PROGRAM_DIR)).filePath(QStringLiteral("petaro")), arguments);
     QVERIFY2(process.waitForFinished(10000), "the program did not end");
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), exitCode);

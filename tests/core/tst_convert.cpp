@@ -1,8 +1,8 @@
 // Number conversions, dates and times, and the random source.
 
 #include "core/clock.h"
-#include "support/scriptedrandom.h"
 #include "platform/text/convert.h"
+#include "support/scriptedrandom.h"
 
 #include <QLocale>
 #include <QTest>
@@ -269,8 +269,8 @@ void TestConvert::sequenceRandomHasAFixedStart()
     // Every run draws the same sequence from the same start: draws 1, 2, 3,
     // 1,000 and 100,000 of state = (state * 0x43FD43FD + 0xC39EC3) mod 2^24
     // from 0x50000, worked out apart from the program.
-    const QList<std::pair<int, int>> known
-        = { { 1, 11837123 }, { 2, 8949370 }, { 3, 9722709 }, { 1000, 7849384 }, { 100000, 10507168 } };
+    const QList<std::pair<int, int>> known = { { 1, 11837123 }, { 2, 8949370 }, { 3, 9722709 },
+        { 1000, 7849384 }, { 100000, 10507168 } };
     for (int run = 0; run < 2; ++run) {
         SequenceRandom random;
         int drawn = 0;

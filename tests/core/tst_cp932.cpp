@@ -18,7 +18,7 @@ namespace {
 // `replacement` and skipping `skip(firstByte)` bytes: the codec's rule.
 template <typename Skip>
 QByteArray viaIconv(const char *to, const char *from, const QByteArray &input,
-                    const QByteArray &replacement, Skip skip)
+    const QByteArray &replacement, Skip skip)
 {
     const iconv_t cd = iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1))
@@ -46,7 +46,11 @@ QByteArray viaIconv(const char *to, const char *from, const QByteArray &input,
 
 int utf8SequenceLength(uchar b)
 {
-    return b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
+    return b < 0x80          ? 1
+        : (b & 0xE0) == 0xC0 ? 2
+        : (b & 0xF0) == 0xE0 ? 3
+        : (b & 0xF8) == 0xF0 ? 4
+                             : 1;
 }
 
 QByteArray encodeViaIconv(const QString &text)
@@ -56,8 +60,8 @@ QByteArray encodeViaIconv(const QString &text)
 
 QString decodeViaIconv(const QByteArray &bytes)
 {
-    return QString::fromUtf8(viaIconv("UTF-8", "CP932", bytes, QByteArrayLiteral("\xEF\xBF\xBD"),
-                                      [](uchar) { return 1; }));
+    return QString::fromUtf8(viaIconv(
+        "UTF-8", "CP932", bytes, QByteArrayLiteral("\xEF\xBF\xBD"), [](uchar) { return 1; }));
 }
 
 } // namespace
@@ -84,15 +88,16 @@ void TestCp932::everyCharacterEncodes()
         const QByteArray ours = sjis::encode(block);
         if (ours != encodeViaIconv(block))
             QFAIL(qPrintable(QStringLiteral("U+%1 to U+%2 encode differently")
-                                 .arg(uint(first), 4, 16, QChar(u'0')).arg(uint(first + 255), 4, 16, QChar(u'0'))));
+                                 .arg(uint(first), 4, 16, QChar(u'0'))
+                                 .arg(uint(first + 255), 4, 16, QChar(u'0'))));
     }
 }
 
 void TestCp932::halfASurrogatePairEncodes()
 {
     for (char16_t c = 0xD800; c <= 0xDFFF; ++c) {
-        const QString texts[] = { QString(QChar(c)), QStringLiteral("a") + QChar(c) + QStringLiteral("あ"),
-                                  QString(QChar(c)) + QChar(c) };
+        const QString texts[] = { QString(QChar(c)),
+            QStringLiteral("a") + QChar(c) + QStringLiteral("あ"), QString(QChar(c)) + QChar(c) };
         for (const QString &text : texts)
             QCOMPARE(sjis::encode(text), encodeViaIconv(text));
     }

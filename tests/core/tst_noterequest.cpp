@@ -37,7 +37,10 @@ private slots:
 private:
     // Sends from another thread while this one runs the listener's loop.
     NoteRequestSent sendWhileListening(int answerMs = 5000);
-    QString socketPath() const { return QDir(m_dir->path()).filePath(QStringLiteral("petaro.socket")); }
+    QString socketPath() const
+    {
+        return QDir(m_dir->path()).filePath(QStringLiteral("petaro.socket"));
+    }
     // A raw connection that says `bytes` and then hangs up.
     void sayAndHangUp(const QByteArray &bytes);
 
@@ -50,7 +53,8 @@ void TestNoteRequest::init()
     m_oldRuntime = qgetenv("XDG_RUNTIME_DIR");
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(QFile::setPermissions(
+        m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir->path()));
 }
 
@@ -91,7 +95,9 @@ void TestNoteRequest::deliveredOnce()
     QVERIFY(listener);
     QSignalSpy requests(listener.get(), &NoteRequestListener::noteRequested);
     // Only the user may open it.
-    struct stat st {};
+    struct stat st
+    {
+    };
     QCOMPARE(::lstat(QFile::encodeName(socketPath()).constData(), &st), 0);
     QCOMPARE(st.st_mode & 0777, 0600u);
 

@@ -375,11 +375,11 @@ void TestRecordFile::diskWaitOnlyWhenAsked()
     FaultFile *disk = openFaulty(records, file);
     const QByteArray changed(588, 'a');
 
-    QVERIFY(records.write(1, changed, nullptr));        // a drag
+    QVERIFY(records.write(1, changed, nullptr)); // a drag
     QCOMPARE(disk->syncs, 0);
-    QVERIFY(records.write(1, changed, nullptr, true));  // a commit of the same bytes
+    QVERIFY(records.write(1, changed, nullptr, true)); // a commit of the same bytes
     QCOMPARE(disk->syncs, 1);
-    QVERIFY(records.write(1, changed, nullptr, true));  // nothing left to wait for
+    QVERIFY(records.write(1, changed, nullptr, true)); // nothing left to wait for
     QCOMPARE(disk->syncs, 1);
     QVERIFY(records.write(2, changed, nullptr, true));
     QCOMPARE(disk->syncs, 2);
@@ -444,8 +444,8 @@ void TestRecordFile::damagedFileIsKeptAndReported()
     notes.onNotice = pet.onNotice = [&](const QString &message) { told << message; };
     if (badFrom >= 0) {
         // A disk with a bad sector: the unreadable part is kept as zeros.
-        auto bad = std::make_unique<FaultFile>(
-            openPrivateFile(file, OpenHow::OpenOrCreate, nullptr));
+        auto bad
+            = std::make_unique<FaultFile>(openPrivateFile(file, OpenHow::OpenOrCreate, nullptr));
         bad->badFrom = badFrom;
         records.openFile(std::move(bad), file);
     } else if (isNotes) {
@@ -617,8 +617,7 @@ void TestRecordFile::renamesAreFollowedByAFolderSync_data()
     QTest::newRow("backup before the first change") << QStringLiteral("backup");
     QTest::newRow("damaged file set aside") << QStringLiteral("damaged");
     QTest::newRow("draft replaced") << QStringLiteral("draft");
-    QTest::newRow("deleted file made again, at the end of the run")
-        << QStringLiteral("vanished");
+    QTest::newRow("deleted file made again, at the end of the run") << QStringLiteral("vanished");
 #endif
 }
 
@@ -647,7 +646,8 @@ void TestRecordFile::renamesAreFollowedByAFolderSync()
     }
     const QString renamed = QStringLiteral("rename ") + folder;
     const QString synced = QStringLiteral("sync ") + folder;
-    QVERIFY2(step == u"vanished" || g_folderCalls.contains(renamed), qPrintable(g_folderCalls.join(u'|')));
+    QVERIFY2(step == u"vanished" || g_folderCalls.contains(renamed),
+        qPrintable(g_folderCalls.join(u'|')));
     QVERIFY2(g_folderCalls.lastIndexOf(synced) > g_folderCalls.lastIndexOf(renamed),
         qPrintable(g_folderCalls.join(u'|')));
 #endif

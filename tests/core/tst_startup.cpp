@@ -73,8 +73,7 @@ private:
 };
 
 void TestStartup::initTestCase()
-{
-}
+{ }
 
 void TestStartup::init()
 {
@@ -220,10 +219,9 @@ void TestStartup::shortFileIsKeptAndReported_data()
     QTest::addColumn<QString>("said");
     QTest::addColumn<QStringList>("loads");
     // Two whole records and half of the third.
-    QTest::newRow("note file")
-        << QStringLiteral("Petaro.ini")
-        << fixture(QStringLiteral("Petaro-real.ini")).left(2 * 588 + 294)
-        << QStringLiteral("ふせん 3〜30 は") << loadsWithFlags({ -1, -1 });
+    QTest::newRow("note file") << QStringLiteral("Petaro.ini")
+                               << fixture(QStringLiteral("Petaro-real.ini")).left(2 * 588 + 294)
+                               << QStringLiteral("ふせん 3〜30 は") << loadsWithFlags({ -1, -1 });
     QTest::newRow("pet file") << QStringLiteral("Saru.ini")
                               << fixture(QStringLiteral("Saru-real.ini")).left(100)
                               << QStringLiteral("はじめの値に戻しました") << loadsWithFlags({});

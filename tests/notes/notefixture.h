@@ -4,10 +4,10 @@
 #include "appstart.h"
 #include "core/fusenstore.h"
 #include "notes/notewindow.h"
+#include "platform/text/fixedtext.h"
 #include "support/fixedclock.h"
 #include "support/scripteddialogs.h"
 #include "support/scriptedrandom.h"
-#include "platform/text/fixedtext.h"
 
 #include <QDir>
 #include <QFile>
@@ -92,10 +92,7 @@ struct NoteFixture
     int recordsInFile = FusenStore::FusenMax; // fewer: the file ends early
     std::unique_ptr<App> app;
 
-    NoteFixture()
-    {
-        records.fill(freeNote());
-    }
+    NoteFixture() { records.fill(freeNote()); }
 
     QString notePath() const { return QDir(dir.path()).filePath(QStringLiteral("Petaro.ini")); }
 

@@ -3,8 +3,8 @@
 #include "platform/ui/twips.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QCursor>
+#include <QDialog>
 #include <QScreen>
 #include <QTimer>
 
@@ -33,10 +33,10 @@ void TestEditorScreens::opensOnTheNotesScreen_data()
     QTest::addColumn<QPoint>("pointer");
     QTest::addColumn<bool>("fresh");
     QTest::addColumn<int>("screen");
-    QTest::newRow("a note on the right screen") << QPoint(18000, 1500) << QPoint(10, 10)
-                                                << false << 1;
-    QTest::newRow("a note on the left screen") << QPoint(1500, 1500) << QPoint(1500, 10)
-                                               << false << 0;
+    QTest::newRow("a note on the right screen")
+        << QPoint(18000, 1500) << QPoint(10, 10) << false << 1;
+    QTest::newRow("a note on the left screen")
+        << QPoint(1500, 1500) << QPoint(1500, 10) << false << 0;
     QTest::newRow("a new note, the pointer on the right")
         << QPoint(1500, 1500) << QPoint(1500, 10) << true << 1;
     QTest::newRow("a new note, the pointer on the left")

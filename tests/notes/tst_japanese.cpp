@@ -1,14 +1,14 @@
-#include "platform/ui/fonts.h"
-#include "platform/desktop/inputfocus.h"
-#include "platform/ui/japanese.h"
-#include "platform/text/sjis.h"
 #include "glyphs.h"
+#include "platform/desktop/inputfocus.h"
+#include "platform/text/sjis.h"
+#include "platform/ui/fonts.h"
+#include "platform/ui/japanese.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
-#include <QPlainTextEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -94,7 +94,8 @@ void TestJapanese::standInsDrawTheSameWithoutTheShaper()
         for (int trail = 0x40; trail <= 0xFC; ++trail) {
             const QString c = sjis::decode(QByteArray().append(char(lead)).append(char(trail)));
             // The user-defined area has no glyphs in any font.
-            if (c.size() == 1 && c != QChar(0xFFFD) && c.at(0).category() != QChar::Other_PrivateUse)
+            if (c.size() == 1 && c != QChar(0xFFFD)
+                && c.at(0).category() != QChar::Other_PrivateUse)
                 text += c;
         }
     }
@@ -147,8 +148,8 @@ void TestJapanese::preeditIsNeverCommittedTwice_data()
     QTest::newRow("it repeats nothing") << QStringList {} << "日本語です";
     QTest::newRow("the user types on, then the same word")
         << QStringList { "preedit:にほんごです", "commit:日本語です" } << "日本語です日本語です";
-    QTest::newRow("the user types a key") << QStringList { "key:a", "commit:日本語です" }
-                                          << "日本語ですa日本語です";
+    QTest::newRow("the user types a key")
+        << QStringList { "key:a", "commit:日本語です" } << "日本語ですa日本語です";
     QTest::newRow("a different commit goes in")
         << QStringList { "commit:です", "commit:日本語です" } << "日本語ですです日本語です";
 }

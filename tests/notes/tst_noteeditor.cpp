@@ -4,8 +4,8 @@
 #include "notes/editorwindow.h"
 #include "notes/noteeditor.h"
 #include "notes/notemenu.h"
-#include "tray/trayhost.h"
 #include "platform/ui/twips.h"
+#include "tray/trayhost.h"
 
 #include <QAction>
 #include <QApplication>
@@ -448,8 +448,8 @@ void TestNoteEditor::typingAtTheEndFits()
         if (key)
             QTest::keyClick(text, Qt::Key(key), Qt::ControlModifier);
         else
-            QTest::mouseClick(text->viewport(), Qt::LeftButton, {},
-                QPoint(5, text->viewport()->height() - 5));
+            QTest::mouseClick(
+                text->viewport(), Qt::LeftButton, {}, QPoint(5, text->viewport()->height() - 5));
         QTest::keyClicks(text, QStringLiteral("abc"));
         QCOMPARE(editor->bytesLeft(), 497);
         action(editor, "menuFusen")->trigger();
@@ -671,8 +671,8 @@ void TestNoteEditor::newNotesDoNotPileUp_data()
     const QPoint corner(screen.width() - 4000, screen.height() - 1200);
     QTest::newRow("place free") << QList<QPoint> { { 1500, 1200 } } << QPoint(3000, 2400)
                                 << QPoint(3000, 2400);
-    QTest::newRow("over one note") << QList<QPoint> { { 3000, 2400 } } << QPoint(3000, 2400)
-                                   << QPoint(3300, 2700);
+    QTest::newRow("over one note")
+        << QList<QPoint> { { 3000, 2400 } } << QPoint(3000, 2400) << QPoint(3300, 2700);
     QTest::newRow("over a cascade")
         << QList<QPoint> { { 3300, 2700 }, { 3000, 2400 }, { 3600, 3000 } } << QPoint(3000, 2400)
         << QPoint(3900, 3300);

@@ -4,14 +4,14 @@
 #include "notes/noteeditor.h"
 #include "notes/notemenu.h"
 #include "notes/notewindow.h"
-#include "support/fixedclock.h"
-#include "support/scripteddialogs.h"
-#include "support/scriptedrandom.h"
 #include "platform/text/fixedtext.h"
-#include "tray/trayhost.h"
 #include "platform/ui/colors.h"
 #include "platform/ui/fontcolordialog.h"
 #include "platform/ui/twips.h"
+#include "support/fixedclock.h"
+#include "support/scripteddialogs.h"
+#include "support/scriptedrandom.h"
+#include "tray/trayhost.h"
 
 #include <QApplication>
 #include <QDir>
@@ -286,7 +286,8 @@ void TestNoteMenu::peelUndoneFromItsBalloon()
     const QByteArray other = f.record(2);
 
     f.choose(QStringLiteral("Hagasu"));
-    QCOMPARE(shown, QStringList { QStringLiteral("ペタロをはがしました。ここをクリックすると元に戻せます。") });
+    QCOMPARE(shown,
+        QStringList { QStringLiteral("ペタロをはがしました。ここをクリックすると元に戻せます。") });
     const QByteArray peeled = f.record();
     QVERIFY(peeled != recordBefore);
     if (reused) {
@@ -304,10 +305,12 @@ void TestNoteMenu::peelUndoneFromItsBalloon()
     }
     QCOMPARE(f.record(), recordBefore);
     QCOMPARE(f.record(2), other);
-    QCOMPARE(static_cast<const FusenRecord &>(f.slot()), static_cast<const FusenRecord &>(slotBefore));
+    QCOMPARE(
+        static_cast<const FusenRecord &>(f.slot()), static_cast<const FusenRecord &>(slotBefore));
     QVERIFY(f.window()->isVisible());
     QCOMPARE(f.window()->geometry(), placeBefore);
-    QCOMPARE(f.window()->findChild<QLabel *>("lablMsgArea")->text().trimmed(), QStringLiteral("書きかけ"));
+    QCOMPARE(f.window()->findChild<QLabel *>("lablMsgArea")->text().trimmed(),
+        QStringLiteral("書きかけ"));
     QVERIFY(f.window()->findChild<QLabel *>("lablMsgArea")->font().italic());
     // A second click has nothing left to undo.
     QVERIFY(!f.app->undoPeel());

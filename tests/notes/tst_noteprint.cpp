@@ -3,11 +3,11 @@
 #include "core/coretest.h"
 #include "core/fusenstore.h"
 #include "notes/noteprint.h"
+#include "platform/text/fixedtext.h"
+#include "platform/ui/printsurface.h"
 #include "support/fixedclock.h"
 #include "support/scripteddialogs.h"
 #include "support/scriptedrandom.h"
-#include "platform/text/fixedtext.h"
-#include "platform/ui/printsurface.h"
 
 #include <QDir>
 #include <QPrinter>

@@ -196,8 +196,7 @@ void TestNoteWindow::firstShowFitsTheLabel()
     NoteWindow *w = f.window(2);
     const QSize client = twips::toTwips(w->size() - QSize(2, 2));
     QCOMPARE(w->label()->geometry(),
-        QRect(3, 3, twips::toPixelsX(client.width() - 80),
-            twips::toPixelsY(client.height() - 80)));
+        QRect(3, 3, twips::toPixelsX(client.width() - 80), twips::toPixelsY(client.height() - 80)));
     QCOMPARE(f.slot(2).FusenSkipResize, qint16(0));
     QCOMPARE(QSize(f.record(2).FusenWidth, f.record(2).FusenHeight), stored);
 }
@@ -252,7 +251,8 @@ void TestNoteWindow::randomFilesStartAndStayAsTheyWere()
     QVERIFY(notesFile.open(QIODevice::ReadOnly) && petFile.open(QIODevice::ReadOnly));
     QCOMPARE(notesFile.readAll().toHex(), notes.toHex());
     QCOMPARE(petFile.readAll().toHex(), pet.toHex());
-    QCOMPARE(QDir(f.dir.path()).entryList({ QStringLiteral("*.bak"), QStringLiteral("*.damaged-*") }),
+    QCOMPARE(
+        QDir(f.dir.path()).entryList({ QStringLiteral("*.bak"), QStringLiteral("*.damaged-*") }),
         QStringList());
 }
 
@@ -722,12 +722,14 @@ void TestNoteWindow::edgeDraggedPastTheOppositeOne_data()
     QTest::addColumn<QPoint>("press");
     QTest::addColumn<QPoint>("by");
     QTest::addColumn<QRect>("expected");
-    QTest::newRow("left past the right") << QPoint(1, 40) << QPoint(400, 0) << QRect(364, 80, 3, 80);
+    QTest::newRow("left past the right")
+        << QPoint(1, 40) << QPoint(400, 0) << QRect(364, 80, 3, 80);
     QTest::newRow("top past the bottom")
         << QPoint(130, 1) << QPoint(0, 200) << QRect(100, 157, 267, 3);
     QTest::newRow("top-left corner past both")
         << QPoint(1, 1) << QPoint(400, 200) << QRect(364, 157, 3, 3);
-    QTest::newRow("right past the left") << QPoint(265, 40) << QPoint(-400, 0) << QRect(100, 80, 3, 80);
+    QTest::newRow("right past the left")
+        << QPoint(265, 40) << QPoint(-400, 0) << QRect(100, 80, 3, 80);
 }
 
 // The dragged edge stops just short of the opposite one, which stays where

@@ -70,7 +70,8 @@ struct PetFixture
     {
         QString error;
         QVERIFY2(
-            test::startApp(app, dir.path(), clock, random, dialogs, &error, [this] { ++beeps; }), qPrintable(error));
+            test::startApp(app, dir.path(), clock, random, dialogs, &error, [this] { ++beeps; }),
+            qPrintable(error));
     }
 
     void startWith(const SaruRecord &rec)

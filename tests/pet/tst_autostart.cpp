@@ -1,7 +1,7 @@
 #include "petfixture.h"
 
-#include "platform/desktop/autostart.h"
 #include "pet/formoption.h"
+#include "platform/desktop/autostart.h"
 
 #include <QCheckBox>
 #include <QPointer>
@@ -50,14 +50,20 @@ void TestAutostart::execQuoting_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("exec");
-    QTest::newRow("plain") << "/opt/petaro/petaro" << "/opt/petaro/petaro";
-    QTest::newRow("Japanese folder") << "/home/a/ペタロ/petaro" << "/home/a/ペタロ/petaro";
-    QTest::newRow("space") << "/home/a/my apps/petaro" << "\"/home/a/my apps/petaro\"";
-    QTest::newRow("percent") << "/home/a/100%/petaro" << "/home/a/100%%/petaro";
-    QTest::newRow("double quote and dollar")
-        << "/home/a/\"$x\"/petaro" << "\"/home/a/\\\\\"\\\\$x\\\\\"/petaro\"";
-    QTest::newRow("backslash") << "/home/a\\b/petaro" << "\"/home/a\\\\\\\\b/petaro\"";
-    QTest::newRow("newline") << "/home/a\nb/petaro" << "\"/home/a\\nb/petaro\"";
+    QTest::newRow("plain") << "/opt/petaro/petaro"
+                           << "/opt/petaro/petaro";
+    QTest::newRow("Japanese folder") << "/home/a/ペタロ/petaro"
+                                     << "/home/a/ペタロ/petaro";
+    QTest::newRow("space") << "/home/a/my apps/petaro"
+                           << "\"/home/a/my apps/petaro\"";
+    QTest::newRow("percent") << "/home/a/100%/petaro"
+                             << "/home/a/100%%/petaro";
+    QTest::newRow("double quote and dollar") << "/home/a/\"$x\"/petaro"
+                                             << "\"/home/a/\\\\\"\\\\$x\\\\\"/petaro\"";
+    QTest::newRow("backslash") << "/home/a\\b/petaro"
+                               << "\"/home/a\\\\\\\\b/petaro\"";
+    QTest::newRow("newline") << "/home/a\nb/petaro"
+                             << "\"/home/a\\nb/petaro\"";
 }
 
 void TestAutostart::execQuoting()
@@ -77,7 +83,8 @@ void TestAutostart::boxWritesAndRemovesTheEntry()
     QVERIFY(box);
     QCOMPARE(box->text(), QStringLiteral("ログイン時にペタロを起動する"));
     // Under every other control of the dialog.
-    QVERIFY(box->geometry().top() >= dialog->findChild<QPushButton *>("cmndOk")->geometry().bottom());
+    QVERIFY(
+        box->geometry().top() >= dialog->findChild<QPushButton *>("cmndOk")->geometry().bottom());
     QVERIFY(dialog->rect().contains(box->geometry()));
     // Return is "閉じる"; Tab reaches the box before the button.
     QVERIFY(dialog->findChild<QPushButton *>("cmndOk")->isDefault());
@@ -93,8 +100,8 @@ void TestAutostart::boxWritesAndRemovesTheEntry()
     file.close();
     QVERIFY(text.startsWith(u"[Desktop Entry]\n"));
     QVERIFY(text.contains(u"\nType=Application\n"));
-    QVERIFY2(text.contains(QStringLiteral("\nExec=") + autostart::execArgument(QCoreApplication::applicationFilePath())
-                 + u'\n'),
+    QVERIFY2(text.contains(QStringLiteral("\nExec=")
+                 + autostart::execArgument(QCoreApplication::applicationFilePath()) + u'\n'),
         qPrintable(text));
 
     box->click();

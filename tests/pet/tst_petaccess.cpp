@@ -71,7 +71,8 @@ void TestPetAccess::optionListsNamedByTheirLabels()
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(combo);
     QCOMPARE(combo->accessibleName(), label);
     // The box that takes the focus says it too.
-    QCOMPARE(QAccessible::queryAccessibleInterface(combo->lineEdit())->text(QAccessible::Name), label);
+    QCOMPARE(
+        QAccessible::queryAccessibleInterface(combo->lineEdit())->text(QAccessible::Name), label);
     QLabel *tied = nullptr;
     for (QLabel *l : options->findChildren<QLabel *>()) {
         if (l->text() == label)
@@ -134,7 +135,8 @@ void TestPetAccess::metersAndPictureAreNamed()
     stats.setMeter(StatOnaka, QStringLiteral("☆☆☆"));
     const QStringList boxes { QStringLiteral("textGenki"), QStringLiteral("textOnaka"),
         QStringLiteral("textSituke") };
-    const QStringList names { QStringLiteral("元気"), QStringLiteral("おなか"), QStringLiteral("しつけ") };
+    const QStringList names { QStringLiteral("元気"), QStringLiteral("おなか"),
+        QStringLiteral("しつけ") };
     for (qsizetype i = 0; i < boxes.size(); ++i) {
         auto *box = stats.findChild<QLineEdit *>(boxes.at(i));
         QVERIFY(box);

@@ -1,7 +1,7 @@
 #include "trayfixture.h"
 
-#include "tray/aboutbox.h"
 #include "platform/ui/twips.h"
+#include "tray/aboutbox.h"
 
 #include <QAction>
 #include <QFontMetricsF>
@@ -155,8 +155,8 @@ void TestAboutBox::escapeClosesIt()
     QPointer<FormVirson> box = f.tray().formVirson();
     QVERIFY(box);
     QVERIFY(QTest::qWaitForWindowActive(box));
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box.data(),
-        Qt::Key_Escape);
+    QTest::keyClick(
+        QApplication::focusWidget() ? QApplication::focusWidget() : box.data(), Qt::Key_Escape);
     QTRY_VERIFY(!box);
 }
 

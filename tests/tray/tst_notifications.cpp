@@ -88,7 +88,8 @@ void TestNotifications::initTestCase()
 
 void TestNotifications::init()
 {
-    QDBusConnection server = QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("server"));
+    QDBusConnection server
+        = QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("server"));
     QVERIFY(server.isConnected());
     m_server = std::make_unique<FakeServer>();
     QVERIFY(server.registerObject(kPath, m_server.get(),
@@ -110,8 +111,9 @@ void TestNotifications::cleanup()
 void TestNotifications::roundTrip()
 {
     bool answered = false;
-    auto *w = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(
-        QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("GetCapabilities"))));
+    auto *w = new QDBusPendingCallWatcher(
+        QDBusConnection::sessionBus().asyncCall(QDBusMessage::createMethodCall(
+            kService, kPath, kService, QStringLiteral("GetCapabilities"))));
     connect(w, &QDBusPendingCallWatcher::finished, this, [&answered, w] {
         answered = true;
         w->deleteLater();
@@ -122,7 +124,8 @@ void TestNotifications::roundTrip()
 void TestNotifications::showAndSettle(const QString &clickLabel)
 {
     const uint before = m_server->lastId;
-    QVERIFY(m_notes->show(QStringLiteral("ペタロ"), QStringLiteral("はがしました"), 5000, clickLabel));
+    QVERIFY(
+        m_notes->show(QStringLiteral("ペタロ"), QStringLiteral("はがしました"), 5000, clickLabel));
     QTRY_COMPARE(m_server->lastId, before + 1);
     roundTrip();
 }
@@ -161,8 +164,9 @@ void TestNotifications::onlyOurNotificationsClickCounts()
         // The same signal, from a connection that does not own the name.
         QDBusConnection other
             = QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("impostor"));
-        QVERIFY(other.send(QDBusMessage::createSignal(kPath, kService, QStringLiteral("ActionInvoked"))
-            << ours << QStringLiteral("default")));
+        QVERIFY(
+            other.send(QDBusMessage::createSignal(kPath, kService, QStringLiteral("ActionInvoked"))
+                << ours << QStringLiteral("default")));
         QDBusConnection::disconnectFromBus(QStringLiteral("impostor"));
     } else if (then == QLatin1String("closed, click ours")) {
         emit m_server->NotificationClosed(ours, 1);
@@ -213,7 +217,8 @@ void TestNotifications::aMessageCarriesTheProgramsIcon()
     image.beginStructure();
     image >> width >> height >> stride >> alpha >> bits >> channels >> bytes;
     image.endStructure();
-    QCOMPARE(QList<int>({ width, height, stride, bits, channels }), QList<int>({ 64, 64, 256, 8, 4 }));
+    QCOMPARE(
+        QList<int>({ width, height, stride, bits, channels }), QList<int>({ 64, 64, 256, 8, 4 }));
     QVERIFY(alpha);
     QCOMPARE(bytes.size(), 64 * 256);
     // Not an empty picture: some pixel is opaque.

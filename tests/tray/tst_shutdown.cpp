@@ -1,9 +1,9 @@
-#include "platform/desktop/displayserver.h"
-#include "platform/desktop/shutdown.h"
-#include "trayfixture.h"
 #include "core/coretest.h"
 #include "faultfile.h"
+#include "platform/desktop/displayserver.h"
+#include "platform/desktop/shutdown.h"
 #include "platform/text/fixedtext.h"
+#include "trayfixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -105,20 +105,20 @@ void TestShutdown::inputMethodChoice_data()
     QTest::addColumn<QByteArray>("xModifiers");
     QTest::addColumn<QByteArray>("gtk");
     QTest::addColumn<QByteArray>("request");
-    QTest::newRow("ibus named for X and GTK") << QByteArray() << QByteArray("@im=ibus")
-                                              << QByteArray("ibus") << QByteArray("ibus");
-    QTest::newRow("ibus named for GTK only") << QByteArray() << QByteArray() << QByteArray("ibus")
-                                             << QByteArray("ibus");
+    QTest::newRow("ibus named for X and GTK")
+        << QByteArray() << QByteArray("@im=ibus") << QByteArray("ibus") << QByteArray("ibus");
+    QTest::newRow("ibus named for GTK only")
+        << QByteArray() << QByteArray() << QByteArray("ibus") << QByteArray("ibus");
     QTest::newRow("fcitx5 for X") << QByteArray() << QByteArray("@im=fcitx5") << QByteArray()
                                   << QByteArray("fcitx");
-    QTest::newRow("fcitx for GTK") << QByteArray() << QByteArray() << QByteArray("fcitx")
-                                   << QByteArray("fcitx");
-    QTest::newRow("X wins over GTK") << QByteArray() << QByteArray("@im=fcitx")
-                                     << QByteArray("ibus") << QByteArray("fcitx");
+    QTest::newRow("fcitx for GTK")
+        << QByteArray() << QByteArray() << QByteArray("fcitx") << QByteArray("fcitx");
+    QTest::newRow("X wins over GTK")
+        << QByteArray() << QByteArray("@im=fcitx") << QByteArray("ibus") << QByteArray("fcitx");
     QTest::newRow("an X method Qt lacks, GTK's ibus")
         << QByteArray() << QByteArray("@im=kinput2") << QByteArray("ibus") << QByteArray("ibus");
-    QTest::newRow("modifiers after the name") << QByteArray() << QByteArray("@im=ibus@foo=bar")
-                                              << QByteArray() << QByteArray("ibus");
+    QTest::newRow("modifiers after the name")
+        << QByteArray() << QByteArray("@im=ibus@foo=bar") << QByteArray() << QByteArray("ibus");
     QTest::newRow("the user's choice stays")
         << QByteArray("xim") << QByteArray("@im=ibus") << QByteArray("ibus") << QByteArray();
     QTest::newRow("none named") << QByteArray() << QByteArray() << QByteArray() << QByteArray();
@@ -254,7 +254,8 @@ void TestShutdown::programEndsCleanlyOnTerm()
     // Start-up has written every note record and the pet.
     const QString notes = QDir(dir.path()).filePath(QStringLiteral("Petaro.ini"));
     const QString pet = QDir(dir.path()).filePath(QStringLiteral("Saru.ini"));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(notes).size() == 17640 && QFileInfo(pet).size() == 588, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QFileInfo(notes).size() == 17640 && QFileInfo(pet).size() == 588, 20000);
     // Take the pet's file away: only the save at exit brings it back. (A
     // file spoiled in place would not do: the program writes only bytes that
     // differ from what it read.)

@@ -1,9 +1,9 @@
-#include "trayfixture.h"
 #include "glyphs.h"
+#include "trayfixture.h"
 
 #include "core/sarustore.h"
-#include "platform/desktop/trayicon.h"
 #include "notes/notewindow.h"
+#include "platform/desktop/trayicon.h"
 #include "tray/trayrules.h"
 
 #include <QAction>
@@ -42,7 +42,8 @@ std::unique_ptr<QWidget> activeWindowNamed(const QString &name, bool modal = fal
 class WindowActivations : public QObject
 {
 public:
-    WindowActivations(QWidget *window, bool *activated) : m_activated(activated)
+    WindowActivations(QWidget *window, bool *activated)
+        : m_activated(activated)
     {
         window->installEventFilter(this);
     }
@@ -147,20 +148,20 @@ void TestTrayHost::activationDecoding_data()
     QTest::newRow("x tray: double-click")
         << false << QList<Activation> { { R::Trigger, 0 }, { R::DoubleClick, 80 } }
         << QList<int> { 514, 515 };
-    QTest::newRow("x tray: press") << false << QList<Activation> { { R::Trigger, 0 } }
-                                   << QList<int> { 514 };
+    QTest::newRow("x tray: press")
+        << false << QList<Activation> { { R::Trigger, 0 } } << QList<int> { 514 };
     QTest::newRow("x tray: two presses")
         << false << QList<Activation> { { R::Trigger, 0 }, { R::Trigger, 80 } }
         << QList<int> { 514, 514 };
-    QTest::newRow("x tray: context") << false << QList<Activation> { { R::Context, 0 } }
-                                     << QList<int> { 516 };
-    QTest::newRow("x tray: middle") << false << QList<Activation> { { R::MiddleClick, 0 } }
-                                    << QList<int> { 519 };
-    QTest::newRow("x tray: unknown") << false << QList<Activation> { { R::Unknown, 0 } }
-                                     << QList<int> { 512 };
+    QTest::newRow("x tray: context")
+        << false << QList<Activation> { { R::Context, 0 } } << QList<int> { 516 };
+    QTest::newRow("x tray: middle")
+        << false << QList<Activation> { { R::MiddleClick, 0 } } << QList<int> { 519 };
+    QTest::newRow("x tray: unknown")
+        << false << QList<Activation> { { R::Unknown, 0 } } << QList<int> { 512 };
     // A StatusNotifierItem host reports each click alone.
-    QTest::newRow("item: one click") << true << QList<Activation> { { R::Trigger, 0 } }
-                                     << QList<int> { 514 };
+    QTest::newRow("item: one click")
+        << true << QList<Activation> { { R::Trigger, 0 } } << QList<int> { 514 };
     QTest::newRow("item: two clicks 80 ms apart")
         << true << QList<Activation> { { R::Trigger, 1000 }, { R::Trigger, 1080 } }
         << QList<int> { 514, 515 };
@@ -171,8 +172,7 @@ void TestTrayHost::activationDecoding_data()
         << true << QList<Activation> { { R::Trigger, 0 }, { R::Trigger, interval + 1 } }
         << QList<int> { 514, 514 };
     QTest::newRow("item: three clicks, one double-click")
-        << true
-        << QList<Activation> { { R::Trigger, 0 }, { R::Trigger, 80 }, { R::Trigger, 160 } }
+        << true << QList<Activation> { { R::Trigger, 0 }, { R::Trigger, 80 }, { R::Trigger, 160 } }
         << QList<int> { 514, 515, 514 };
     QTest::newRow("item: four clicks, two double-clicks")
         << true
@@ -180,11 +180,10 @@ void TestTrayHost::activationDecoding_data()
                { R::Trigger, 240 } }
         << QList<int> { 514, 515, 514, 515 };
     QTest::newRow("item: a menu call between two clicks")
-        << true
-        << QList<Activation> { { R::Trigger, 0 }, { R::Context, 40 }, { R::Trigger, 80 } }
+        << true << QList<Activation> { { R::Trigger, 0 }, { R::Context, 40 }, { R::Trigger, 80 } }
         << QList<int> { 514, 516, 514 };
-    QTest::newRow("item: menu call") << true << QList<Activation> { { R::Context, 0 } }
-                                     << QList<int> { 516 };
+    QTest::newRow("item: menu call")
+        << true << QList<Activation> { { R::Context, 0 } } << QList<int> { 516 };
     QTest::newRow("item: secondary activation")
         << true << QList<Activation> { { R::MiddleClick, 0 } } << QList<int> { 519 };
 }
@@ -293,7 +292,8 @@ void TestTrayHost::messageWaitingDuringMenuSetUp()
     bool otherRan = false;
     QMetaObject::invokeMethod(
         &f.tray(), [&] { f.tray().trayMessage(waiting); }, Qt::QueuedConnection);
-    QMetaObject::invokeMethod(&f.tray(), [&] { otherRan = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &f.tray(), [&] { otherRan = true; }, Qt::QueuedConnection);
 
     f.tray().trayMessage(516);
 
@@ -412,8 +412,8 @@ void TestTrayHost::singleClickRaisesNotes_data()
     QTest::newRow("item: activation") << true << QList<Activation> { { R::Trigger, 0 } } << 1 << 0;
     QTest::newRow("item: two activations, a double-click")
         << true << QList<Activation> { { R::Trigger, 0 }, { R::Trigger, 80 } } << 1 << 1;
-    QTest::newRow("item: two slow activations") << true
-        << QList<Activation> { { R::Trigger, 0 }, { R::Trigger, 100000 } } << 2 << 0;
+    QTest::newRow("item: two slow activations")
+        << true << QList<Activation> { { R::Trigger, 0 }, { R::Trigger, 100000 } } << 2 << 0;
 }
 
 // A single click finds the notes hidden behind other programs: each shown
@@ -460,8 +460,8 @@ void TestTrayHost::singleClickRaisesNotes()
 // no later one. It offers no undo: a peel waiting before it is dropped.
 void TestTrayHost::firstStartWelcomes()
 {
-    const QString welcome =
-        QStringLiteral("ダブルクリックで新しいペタロを貼れます。右クリックでメニューを開きます。");
+    const QString welcome = QStringLiteral(
+        "ダブルクリックで新しいペタロを貼れます。右クリックでメニューを開きます。");
     TrayFixture f;
     QStringList shown;
     const auto shower = [&](const QString &text, int) {

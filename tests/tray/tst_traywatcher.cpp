@@ -57,7 +57,7 @@ void TestTrayWatcher::watcherWithoutHostGetsTheLauncher()
 {
     QPixmap pm(32, 32);
     pm.fill(Qt::red);
-    TrayIcon icon{ QIcon(pm), QStringLiteral("ペタロ") };
+    TrayIcon icon { QIcon(pm), QStringLiteral("ペタロ") };
     icon.show(0);
     QVERIFY(!icon.inTray());
     QVERIFY(icon.launcher());
@@ -74,7 +74,8 @@ void TestTrayWatcher::gnomeShellHostToldApart()
     QVERIFY(other.registerService(shell));
     QVERIFY(!statusNotifierHostSendsDoubleClicks());
     QVERIFY(other.unregisterService(shell));
-    QDBusConnection watcher = QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("watcher"));
+    QDBusConnection watcher
+        = QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("watcher"));
     QVERIFY(watcher.registerService(shell));
     QVERIFY(statusNotifierHostSendsDoubleClicks());
     QVERIFY(watcher.unregisterService(shell));

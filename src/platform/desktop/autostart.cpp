@@ -72,9 +72,8 @@ bool setEnabled(bool on, const QString &program, QString *error)
                                  .arg(execArgument(program));
     QSaveFile entry(path);
     const QByteArray bytes = contents.toUtf8();
-    const bool written = QDir().mkpath(QFileInfo(path).path())
-        && entry.open(QIODevice::WriteOnly) && entry.write(bytes) == bytes.size()
-        && entry.commit();
+    const bool written = QDir().mkpath(QFileInfo(path).path()) && entry.open(QIODevice::WriteOnly)
+        && entry.write(bytes) == bytes.size() && entry.commit();
     if (written)
         return true;
     *error = QStringLiteral("自動起動の設定「%1」を書き込めませんでした。\n%2")

@@ -22,8 +22,8 @@ xcb_atom_t atom(xcb_connection_t *conn, xcb_intern_atom_cookie_t cookie)
 }
 
 // The 32-bit values of a window's property, up to `max` of them.
-QList<quint32> property32(xcb_connection_t *conn, xcb_window_t window, xcb_atom_t name,
-    xcb_atom_t type, quint32 max)
+QList<quint32> property32(
+    xcb_connection_t *conn, xcb_window_t window, xcb_atom_t name, xcb_atom_t type, quint32 max)
 {
     QList<quint32> values;
     xcb_get_property_reply_t *reply = xcb_get_property_reply(
@@ -78,8 +78,7 @@ bool activeWindowFullScreen()
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(conn)).data;
     if (!screen)
         return false;
-    const QList<quint32> window
-        = property32(conn, screen->root, active, XCB_ATOM_WINDOW, 1);
+    const QList<quint32> window = property32(conn, screen->root, active, XCB_ATOM_WINDOW, 1);
     if (window.isEmpty() || window.first() == XCB_WINDOW_NONE)
         return false;
     return property32(conn, window.first(), state, XCB_ATOM_ATOM, 64).contains(fullScreen);

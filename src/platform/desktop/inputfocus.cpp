@@ -116,8 +116,8 @@ xcb_atom_t internAtom(xcb_connection_t *conn, const char *name)
     return atom;
 }
 
-void sendToRoot(xcb_connection_t *conn, xcb_window_t window, xcb_atom_t type, quint8 format,
-    const char *data)
+void sendToRoot(
+    xcb_connection_t *conn, xcb_window_t window, xcb_atom_t type, quint8 format, const char *data)
 {
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(conn)).data;
     if (!screen || type == XCB_ATOM_NONE)
@@ -201,7 +201,8 @@ protected:
                 xcb_change_property(conn, XCB_PROP_MODE_REPLACE, xcb_window_t(widget->winId()),
                     startupId, utf8, 8, quint32(token.size()), token.constData());
             QMetaObject::invokeMethod(
-                this, [token] {
+                this,
+                [token] {
                     if (xcb_connection_t *c = x11Connection())
                         endStartup(c, token);
                 },

@@ -28,7 +28,9 @@ QByteArray socketPath()
     const QByteArray folder = qgetenv("XDG_RUNTIME_DIR");
     if (!folder.startsWith('/'))
         return {};
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::lstat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()
         || (st.st_mode & 077) != 0)
         return {};
@@ -203,7 +205,9 @@ std::unique_ptr<NoteRequestListener> NoteRequestListener::listen()
         // A socket left by a copy that ended is ours to replace; one that a
         // copy still listens on is that copy's, and anything else is left
         // alone.
-        struct stat st {};
+        struct stat st
+        {
+        };
         if (::lstat(path.constData(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::getuid()
             && !someoneListens(path) && ::unlink(path.constData()) == 0)
             bound = bind();

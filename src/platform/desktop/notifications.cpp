@@ -28,8 +28,7 @@ QDBusArgument iconImage()
     QDBusArgument argument;
     argument.beginStructure();
     argument << image.width() << image.height() << int(image.bytesPerLine()) << true << 8 << 4
-             << QByteArray(reinterpret_cast<const char *>(image.constBits()),
-                    image.sizeInBytes());
+             << QByteArray(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes());
     argument.endStructure();
     return argument;
 }
@@ -90,9 +89,8 @@ void DesktopNotifications::actionInvoked(uint id, const QString &action)
         return;
     Q_UNUSED(action) // the body or the button: both are the click offered
     // Done with: a server may keep it on screen after the action.
-    QDBusConnection::sessionBus().asyncCall(
-        QDBusMessage::createMethodCall(kService, kPath, kService,
-            QStringLiteral("CloseNotification"))
+    QDBusConnection::sessionBus().asyncCall(QDBusMessage::createMethodCall(kService, kPath,
+                                                kService, QStringLiteral("CloseNotification"))
         << id);
     m_shown = 0;
     emit clicked();

@@ -47,9 +47,9 @@ bool statusNotifierHost()
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(watcher))
         return false;
-    QDBusMessage get = QDBusMessage::createMethodCall(watcher,
-        QStringLiteral("/StatusNotifierWatcher"), QStringLiteral("org.freedesktop.DBus.Properties"),
-        QStringLiteral("Get"));
+    QDBusMessage get
+        = QDBusMessage::createMethodCall(watcher, QStringLiteral("/StatusNotifierWatcher"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << watcher << QStringLiteral("IsStatusNotifierHostRegistered");
     const QDBusMessage reply = bus.call(get, QDBus::Block, 2000);
     return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
@@ -245,12 +245,8 @@ QWidget *TrayIcon::launcher() const
 int TrayActivations::message(QSystemTrayIcon::ActivationReason reason, qint64 ms)
 {
     switch (reason) {
-    case QSystemTrayIcon::DoubleClick:
-        m_triggerPending = false;
-        return traymsg::LeftDoubleClick;
-    case QSystemTrayIcon::Context:
-        m_triggerPending = false;
-        return traymsg::RightDown;
+    case QSystemTrayIcon::DoubleClick: m_triggerPending = false; return traymsg::LeftDoubleClick;
+    case QSystemTrayIcon::Context: m_triggerPending = false; return traymsg::RightDown;
     case QSystemTrayIcon::Trigger:
         if (m_statusNotifier && m_hostDoubleClicks)
             return traymsg::LeftDoubleClick;
@@ -280,8 +276,8 @@ bool TrayIcon::trayAvailable()
     if (!m_kindKnown) {
         m_kindKnown = true;
         m_statusNotifier = statusNotifierChosen();
-        m_activations
-            = TrayActivations(m_statusNotifier, m_statusNotifier && statusNotifierHostSendsDoubleClicks());
+        m_activations = TrayActivations(
+            m_statusNotifier, m_statusNotifier && statusNotifierHostSendsDoubleClicks());
     }
     // Qt's own look at a StatusNotifierItem tray opens a new bus connection
     // each time; the watcher answers the same question on the one there is.
@@ -337,9 +333,8 @@ void TrayIcon::showInTray()
         if (m_statusNotifier)
             watchActivationTokens();
         connect(m_tray, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) {
-                activate(reason, m_clock.elapsed());
-            });
+            [this](
+                QSystemTrayIcon::ActivationReason reason) { activate(reason, m_clock.elapsed()); });
         // On a StatusNotifierItem tray Qt reports an action chosen on any
         // program's notification as a click on its message; balloons there
         // go through DesktopNotifications instead.

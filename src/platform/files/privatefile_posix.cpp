@@ -177,7 +177,8 @@ bool hardLinksMissing(int error)
 
 // A new private file at `temp` that holds `bytes` on the disk. A leftover
 // at the name (or a planted link) goes first.
-std::unique_ptr<PosixFile> writeTemporary(const QString &temp, const QByteArray &bytes, FileFault &why)
+std::unique_ptr<PosixFile> writeTemporary(
+    const QString &temp, const QByteArray &bytes, FileFault &why)
 {
     ::unlink(native(temp).constData());
     const int fd = openNoFollow(temp, O_RDWR | O_CREAT | O_EXCL, &why);

@@ -29,8 +29,7 @@ constexpr QRgb kSaru64[] = {
 };
 
 // The list as an image that only reads it.
-template<std::size_t N>
-QImage compiledImage(const QRgb (&pixels)[N])
+template <std::size_t N> QImage compiledImage(const QRgb (&pixels)[N])
 {
     constexpr int side = N == 16 * 16 ? 16 : N == 32 * 32 ? 32 : 64;
     static_assert(std::size_t(side) * side == N, "an icon is 16, 32 or 64 pixels square");
@@ -38,8 +37,7 @@ QImage compiledImage(const QRgb (&pixels)[N])
         QImage::Format_ARGB32);
 }
 
-template<std::size_t N>
-QPixmap compiledPixmap(const QRgb (&pixels)[N])
+template <std::size_t N> QPixmap compiledPixmap(const QRgb (&pixels)[N])
 {
     // fromImage copies the list.
     return QPixmap::fromImage(compiledImage(pixels));

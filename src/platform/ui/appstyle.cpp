@@ -39,8 +39,8 @@ class AppStyle : public QProxyStyle
 public:
     using QProxyStyle::QProxyStyle;
 
-    QIcon standardIcon(StandardPixmap which, const QStyleOption *option,
-        const QWidget *widget) const override
+    QIcon standardIcon(
+        StandardPixmap which, const QStyleOption *option, const QWidget *widget) const override
     {
         if (which == SP_ToolBarHorizontalExtensionButton
             || which == SP_ToolBarVerticalExtensionButton) {

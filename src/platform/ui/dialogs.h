@@ -17,14 +17,13 @@ namespace petaro {
 // watched: a parent that goes takes it along, and the caller finds it gone
 // instead of a window on the stack being deleted twice. Still there at the
 // end of the scope, it is deleted then.
-template <class W>
-class Guarded
+template <class W> class Guarded
 {
 public:
     template <class... Args>
-    explicit Guarded(Args &&...args) : m_window(new W(std::forward<Args>(args)...))
-    {
-    }
+    explicit Guarded(Args &&...args)
+        : m_window(new W(std::forward<Args>(args)...))
+    { }
     ~Guarded() { delete m_window.data(); }
     Guarded(const Guarded &) = delete;
     Guarded &operator=(const Guarded &) = delete;
