@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Sets up the machine like run.sh plus the tools of the end-to-end tests,
+# checks the sources against .clang-format (tools/check_format.sh),
 # builds ペタロ (Debug, warnings as errors, in build-test/) and runs the whole
 # suite: unit and widget tests offscreen, end-to-end tests (label e2e) each
 # under its own Xvfb. Then, while the time allows, builds again with ASan and
@@ -20,7 +21,7 @@ PETARO_TEST_PACKAGES=(xvfb trayer xdotool x11-utils imagemagick poppler-utils xx
     # StatusNotifierItem trays on a session bus (busctl is in systemd), with
     # LXQt's notification server, and Japanese through an input method.
     openbox lxqt-panel lxqt-notificationd xfce4-panel dbus-daemon systemd
-    fcitx5 fcitx5-mozc fcitx5-frontend-qt6 ibus ibus-mozc
+    fcitx5 fcitx5-mozc fcitx5-frontend-qt6 ibus ibus-mozc clang-format
     # A screen reader's view over AT-SPI, read with the system python.
     at-spi2-core python3-gi gir1.2-atspi-2.0)
 budget=${PETARO_TEST_BUDGET:-600}
@@ -31,6 +32,9 @@ phase() { printf '\n==== %s (%d s)\n' "$1" "$SECONDS"; }
 
 phase "packages"
 petaro_install_packages "${PETARO_BASE_PACKAGES[@]}" "${PETARO_TEST_PACKAGES[@]}"
+
+phase "formatting (.clang-format)"
+tools/check_format.sh || failed+=("formatting (tools/check_format.sh --fix formats in place)")
 
 phase "Debug build (build-test/)"
 t0=$SECONDS
