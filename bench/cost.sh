@@ -28,7 +28,6 @@ while (($#)); do
     esac
 done
 source "$root/tests/e2e/e2e_lib.sh"
-source "$root/bench/bench_lib.sh"
 source "$root/tests/e2e/e2e_more.sh"
 E2E_NAME=bench-cost
 [[ -x $build/bench/petaro_bench ]] || { echo "no petaro_bench in $build" >&2; exit 2; }
@@ -122,8 +121,8 @@ menu_case()
         --dump-instr=no --collect-jumps=no
     e2e_wait_tray_icon 180
     e2e_expect_within 180 "petaro settles after start-up" cpu_still
-    e2e_expect_within 20 "the note on the screen" bench_note_window >/dev/null
-    note=$(bench_note_window)
+    e2e_expect_within 20 "the note on the screen" e2e_note_window >/dev/null
+    note=$(e2e_note_window)
     first=$(menu_once "$out" 1)
     second=$(menu_once "$out" 2)
     e2e_stop_program "$E2E_PID" TERM 120

@@ -22,7 +22,6 @@ probe=$build/bench/petaro_pointerprobe
 [[ -x $probe && -x $build/bench/petaro_bench ]] ||
     { echo "no petaro_pointerprobe or petaro_bench in $build" >&2; exit 2; }
 source "$root/tests/e2e/e2e_lib.sh"
-source "$root/bench/bench_lib.sh"
 E2E_NAME=bench-pointer
 export E2E_ARTIFACT_DIR=${E2E_ARTIFACT_DIR:-$build/bench-pointer}
 e2e_init "$build/petaro"
@@ -32,8 +31,8 @@ e2e_init "$build/petaro"
 e2e_start_program QT_FONT_DPI="$dpi"
 e2e_wait_tray_icon 20
 
-e2e_expect_within 20 "the note on the screen" bench_note_window >/dev/null
-note=$(bench_note_window)
+e2e_expect_within 20 "the note on the screen" e2e_note_window >/dev/null
+note=$(e2e_note_window)
 sleep 1
 
 echo "petaro pointer probe ($(grep -m1 CMAKE_BUILD_TYPE: "$build/CMakeCache.txt" | cut -d= -f2)," \

@@ -48,23 +48,9 @@ editor_window()
 }
 editor_open() { editor_window >/dev/null; }
 
-# The note: wider than the tray icon, narrower than the editor.
-note_window()
-{
-    local w ww
-    for w in $(xdotool search --onlyvisible --pid "$E2E_PID" 2>/dev/null || true); do
-        read -r _ _ ww _ <<<"$(e2e_window_geometry "$w")"
-        if ((ww > 100 && ww < 300)); then
-            echo "$w"
-            return 0
-        fi
-    done
-    return 1
-}
-
 e2e_start_program
-e2e_expect_within 20 "the stored note on the screen" note_window >/dev/null
-note=$(note_window)
+e2e_expect_within 20 "the stored note on the screen" e2e_note_window 300 >/dev/null
+note=$(e2e_note_window 300)
 read -r nx ny nw nh <<<"$(e2e_window_geometry "$note")"
 e2e_log "note $note at $nx $ny, $nw x $nh"
 

@@ -117,6 +117,8 @@
 #                             E2E_WIN to the first one, or fails the test.
 #   e2e_window_geometry WIN   Prints "X Y WIDTH HEIGHT" (screen pixels).
 #   e2e_window_title WIN      Prints the window's title.
+#   e2e_note_window [WIDEST]  Prints the id of the one note shown: wider than
+#                             the tray icon, narrower than WIDEST px (600).
 #
 # Mouse and keyboard (XTEST: real events, as from a person)
 #   e2e_click_at X Y [BUTTON] [COUNT]
@@ -847,6 +849,22 @@ e2e_window_geometry()
 }
 
 e2e_window_title() { xdotool getwindowname "$1"; }
+
+# e2e_note_window [WIDEST]: prints the id of the one note the program
+# ($E2E_PID) shows: a window of its own wider than the tray icon and
+# narrower than WIDEST pixels (default 600, under the editor's width).
+e2e_note_window()
+{
+    local w ww
+    for w in $(xdotool search --onlyvisible --pid "$E2E_PID" 2>/dev/null || true); do
+        read -r _ _ ww _ <<<"$(e2e_window_geometry "$w")"
+        if ((ww > 100 && ww < ${1:-600})); then
+            echo "$w"
+            return 0
+        fi
+    done
+    return 1
+}
 
 # ---- input -----------------------------------------------------------------
 
