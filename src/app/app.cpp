@@ -141,6 +141,20 @@ void App::writeNote(int n, bool durable)
     const NoteWindow *w = FusenForms(n);
     fusen().FusenSlotToRec(n, w && w->isVisible());
     fusen().PutFusenRec(n, durable);
+    relockIfRemade();
+}
+
+// A data folder deleted while we run took the lock file with it; once a
+// write has made the folder again, the lock is taken there again too, so a
+// second copy started now still finds the files in use.
+void App::relockIfRemade()
+{
+    const int remade = fusen().file().remadeCount() + saruStore().file().remadeCount();
+    if (remade == m_remadeSeen)
+        return;
+    m_remadeSeen = remade;
+    if (FolderLock held = lockDataFolder(m_dataDir); held.lock)
+        m_lock = std::move(held.lock);
 }
 
 void App::setMenuSinkiEnabled(bool enabled)
@@ -158,6 +172,7 @@ void App::savePet()
 {
     saruStore().SaruStateToRec(saru());
     saruStore().PutSaruRec(1, true);
+    relockIfRemade();
 }
 
 void App::beep()

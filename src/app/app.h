@@ -133,6 +133,7 @@ private:
     void tell(const QString &message);
     QString writeErrorText(const QString &file, const QString &reason) const;
     void resumeDraft();
+    void relockIfRemade();
     QString keepAtEnd();
     void tellLostAtEnd(const QString &lost);
     // A message box, which closes itself while the session ends.
@@ -152,6 +153,7 @@ private:
     Dialogs *m_dialogs = nullptr;
     std::unique_ptr<Core> m_core;
     std::unique_ptr<InstanceLock> m_lock;
+    int m_remadeSeen = 0; // record files made again, as the lock last knew
     QString m_dataDir;
     std::array<QPointer<NoteWindow>, FusenStore::FusenMax + 1> m_notes;
     std::unique_ptr<TrayHost> m_tray;

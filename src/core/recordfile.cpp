@@ -195,6 +195,7 @@ bool RecordFile::recoverVanished(QString *error)
     m_size = all.size();
     m_unsynced = false;
     m_nameUnsynced = true;
+    ++m_remade;
     return true;
 }
 

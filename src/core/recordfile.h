@@ -49,6 +49,9 @@ public:
     void close() { m_file.reset(); }
 
     bool isOpen() const { return m_file != nullptr; }
+    // How often the file was made again in this run after it (or its whole
+    // folder) was deleted.
+    int remadeCount() const { return m_remade; }
     QString path() const { return m_path; }
     qint64 size() const { return m_size; }
 
@@ -106,6 +109,7 @@ private:
     bool m_unsynced = false;
     bool m_nameUnsynced = false; // the file was made in this run
     bool m_folderIsLink = false; // the user's own link, when opened
+    int m_remade = 0;
 };
 
 } // namespace petaro

@@ -1,4 +1,5 @@
 #include "core/coretest.h"
+#include "core/datafolder.h"
 #include "faultfile.h"
 #include "platform/desktop/displayserver.h"
 #include "platform/desktop/shutdown.h"
@@ -55,6 +56,8 @@ private slots:
     void failedSaveAtExitIsReported();
     void recordsAreKeptAtEveryEnd_data();
     void recordsAreKeptAtEveryEnd();
+    void secondCopyStaysOutOfAFolderMadeAgain_data();
+    void secondCopyStaysOutOfAFolderMadeAgain();
     void programEndsCleanlyOnTerm();
 
 private:
@@ -235,6 +238,30 @@ void TestShutdown::recordsAreKeptAtEveryEnd()
     QCOMPARE(QFileInfo(f.dir.path()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
     QCOMPARE(test::readAll(notes).toHex(), written.toHex());
     QCOMPARE(test::readAll(pet), encodeSaruRecord(f.app->saruStore().SaruRec));
+}
+
+void TestShutdown::secondCopyStaysOutOfAFolderMadeAgain_data()
+{
+    QTest::addColumn<bool>("pet"); // the write that makes the folder again
+    QTest::newRow("a note written") << false;
+    QTest::newRow("the pet saved") << true;
+}
+
+// The lock file goes with a deleted data folder. Once a write has made the
+// folder again, a second copy started then must still find the files in use.
+void TestShutdown::secondCopyStaysOutOfAFolderMadeAgain()
+{
+    QFETCH(bool, pet);
+    TrayFixture f;
+    QVERIFY(f.dir.remove());
+    if (pet)
+        f.app->savePet();
+    else
+        f.app->writeNote(3);
+    QVERIFY(QFileInfo::exists(f.dir.path()));
+    const FolderLock second = lockDataFolder(f.dir.path());
+    QVERIFY(!second.lock);
+    QCOMPARE(second.error, QStringLiteral("ペタロはすでに起動しています。"));
 }
 
 void TestShutdown::programEndsCleanlyOnTerm()
