@@ -28,7 +28,9 @@ int main(int argc, char *argv[])
     // Every window carries the program's icon and belongs to its desktop
     // entry, so task bars and switchers show it as ペタロ.
     QApplication::setDesktopFileName(QStringLiteral("petaro"));
-    QApplication::setWindowIcon(petaro::petaroTrayIcon());
+    // X converts a window's icon at every size it has when the window is
+    // made: the notes made at start-up get the smallest alone.
+    QApplication::setWindowIcon(petaro::petaroSmallIcon());
     QApplication::setQuitOnLastWindowClosed(false);
     petaro::installJapanese(application);
 
@@ -60,6 +62,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     running = true;
+    QApplication::setWindowIcon(petaro::petaroTrayIcon());
     if (newNote)
         app.requestNewNote();
     const int code = QApplication::exec();

@@ -28,6 +28,10 @@ e2e_find_window 10 --pid "$E2E_PID" --name '^ハロー$'
 saru=$E2E_WIN
 read -r px py pw ph <<<"$(e2e_window_geometry "$saru")"
 e2e_log "pet window $saru at $px $py, $pw x $ph"
+# A window made after start-up carries the program's whole icon, for task
+# bars and switchers.
+icons=$(xprop -id "$saru" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | sort -u | tr '\n' ' ')
+e2e_assert_eq "Icon (16 x 16) Icon (32 x 32) Icon (64 x 64) " "$icons" "the pet window's icon sizes"
 e2e_screenshot 1-hello >/dev/null
 e2e_assert_eq "$saved" "$(file_state)" "Saru.ini after ハロー (the visit saves nothing)"
 
