@@ -1,5 +1,6 @@
 #include "app/app.h"
 #include "app/commandline.h"
+#include "platform/desktop/desktopentry.h"
 #include "platform/desktop/displayserver.h"
 #include "platform/desktop/shutdown.h"
 #include "platform/ui/appicons.h"
@@ -28,6 +29,7 @@ int main(int argc, char *argv[])
     // Every window carries the program's icon and belongs to its desktop
     // entry, so task bars and switchers show it as ペタロ.
     QApplication::setDesktopFileName(QStringLiteral("petaro"));
+    petaro::tieWindowsToDesktopEntry(application);
     // X converts a window's icon at every size it has when the window is
     // made: the notes made at start-up get the smallest alone.
     QApplication::setWindowIcon(petaro::petaroSmallIcon());

@@ -29,9 +29,13 @@ saru=$E2E_WIN
 read -r px py pw ph <<<"$(e2e_window_geometry "$saru")"
 e2e_log "pet window $saru at $px $py, $pw x $ph"
 # A window made after start-up carries the program's whole icon, for task
-# bars and switchers.
+# bars and switchers,
 icons=$(xprop -id "$saru" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | sort -u | tr '\n' ' ')
 e2e_assert_eq "Icon (16 x 16) Icon (32 x 32) Icon (64 x 64) " "$icons" "the pet window's icon sizes"
+# and names the desktop entry, so they show the entry's name and icon.
+for prop in _KDE_NET_WM_DESKTOP_FILE _GTK_APPLICATION_ID; do
+    e2e_assert_eq "$prop(UTF8_STRING) = \"petaro\"" "$(xprop -id "$saru" "$prop")" "the pet window's $prop"
+done
 e2e_screenshot 1-hello >/dev/null
 e2e_assert_eq "$saved" "$(file_state)" "Saru.ini after ハロー (the visit saves nothing)"
 

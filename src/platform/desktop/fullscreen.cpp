@@ -13,14 +13,6 @@ namespace petaro {
 #ifdef PETARO_READ_XCB
 namespace {
 
-xcb_atom_t atom(xcb_connection_t *conn, xcb_intern_atom_cookie_t cookie)
-{
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(conn, cookie, nullptr);
-    const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return found;
-}
-
 // The 32-bit values of a window's property, up to `max` of them.
 QList<quint32> property32(
     xcb_connection_t *conn, xcb_window_t window, xcb_atom_t name, xcb_atom_t type, quint32 max)
@@ -67,9 +59,9 @@ bool activeWindowFullScreen()
             ask(stateName, sizeof stateName - 1),
             ask(fullName, sizeof fullName - 1),
         };
-        active = atom(conn, cookies[0]);
-        state = atom(conn, cookies[1]);
-        fullScreen = atom(conn, cookies[2]);
+        active = internedAtom(conn, cookies[0]);
+        state = internedAtom(conn, cookies[1]);
+        fullScreen = internedAtom(conn, cookies[2]);
         if (active != XCB_ATOM_NONE && state != XCB_ATOM_NONE && fullScreen != XCB_ATOM_NONE)
             askedOn = conn;
     }

@@ -107,15 +107,6 @@ void commitPendingInput()
 namespace {
 
 #ifdef PETARO_READ_XCB
-xcb_atom_t internAtom(xcb_connection_t *conn, const char *name)
-{
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-        conn, xcb_intern_atom(conn, 0, quint16(qstrlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(reply);
-    return atom;
-}
-
 void sendToRoot(
     xcb_connection_t *conn, xcb_window_t window, xcb_atom_t type, quint8 format, const char *data)
 {
