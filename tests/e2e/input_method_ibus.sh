@@ -4,8 +4,10 @@
 # the editor is converted, and text still in pre-edit when the user closes
 # the editor by its close box and answers はい is stored once, not twice
 # (IBus commits its own copy of the pre-edit as the question takes the
-# focus). mozc refuses to run as root, so the desktop and the program run
-# as an ordinary user.
+# focus). The same holds where the commit is refused as too long: the
+# message takes the focus, and the pre-edit is in the box once when the
+# user comes back to it. mozc refuses to run as root, so the desktop and
+# the program run as an ordinary user.
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_more.sh"
 export E2E_AS_USER=1 E2E_SESSION_BUS=1
@@ -66,5 +68,43 @@ e2e_expect_within 10 "the note is written" note_written
 got=$(e2e_bytes "$notes" 1 0 512)
 [[ $got == "$expected_text" ]] ||
     e2e_fail "record 1 holds $(xxd -r -p <<<"$got" | iconv -f CP932 -t UTF-8 | sed 's/ *$//'), not 日本語です"
+
+# ---- a second note: 255 あ confirmed, です left in pre-edit, 514 bytes in
+# all; ペタロ in the menu bar commits (mozc would take Ctrl+Return for its
+# own commit) and is refused as too long
+e2e_tray_double_click
+e2e_find_window 10 --pid "$E2E_PID" --name '^ペタロ$'
+editor=$E2E_WIN
+e2e_focus "$editor"
+e2e_expect_within 20 "mozc takes the second editor's input" mozc_set
+for _ in 1 2 3 4 5; do
+    e2e_type "$(printf 'a%.0s' {1..51})"
+    e2e_key Return
+done
+e2e_type desu
+read -r ex ey _ <<<"$(e2e_window_geometry "$editor")"
+# The message is titled ペタロ, as the editor and the notes are.
+titled() { xdotool search --onlyvisible --pid "$E2E_PID" --name '^ペタロ$' 2>/dev/null || true; }
+before=$(titled)
+e2e_click $((ex + 25)) $((ey + 8))
+new_window() {
+    message=$(titled | grep -vxF "$before" | head -n 1)
+    [[ -n $message ]]
+}
+e2e_expect_within 10 "the too-long message shows" new_window
+e2e_screenshot 3-too-long >/dev/null
+e2e_focus "$message"
+e2e_key Return
+e2e_expect_within 10 "the message closes" e2e_window_closed "$message"
+e2e_focus "$editor"
+# Three characters off the end leave 254 あ (508 bytes), which fit; had です
+# come back a second time, 255 あ and で would be stored instead.
+e2e_key BackSpace BackSpace BackSpace
+e2e_key ctrl+Return
+record2_written() { [[ $(e2e_bytes "$notes" 2 0 512) != $(e2e_stored_text '') ]]; }
+e2e_expect_within 10 "the second note is written" record2_written
+got=$(e2e_bytes "$notes" 2 0 512)
+[[ $got == "$(e2e_stored_text "$(printf 'あ%.0s' {1..254})")" ]] ||
+    e2e_fail "record 2 holds $(xxd -r -p <<<"$got" | iconv -f CP932 -t UTF-8 | sed 's/ *$//'), not 254 あ"
 e2e_stop_program "$E2E_PID" TERM 10
 e2e_pass
