@@ -83,6 +83,8 @@ FormVirson::FormVirson(QWidget *parent)
     imagSaru = placed<QLabel>(this, u"imagSaru", { 120, 360, 480, 480 });
     imagSaru->setPixmap(petaroEditorIcon().pixmap(imagSaru->size()));
     imagSaru->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // A screen reader says what the picture is rather than a bare "image".
+    imagSaru->setAccessibleName(QStringLiteral("ペタロのアイコン"));
 
     lablTitle1 = placed<QLabel>(this, u"lablTitle1", { 600, 240, 2295, 735 });
     lablTitle1->setText(QStringLiteral("ペタロ"));

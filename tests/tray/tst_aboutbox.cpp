@@ -113,6 +113,7 @@ void TestAboutBox::texts()
     FormVirson box;
     QVERIFY(!box.imagSaru->pixmap().isNull());
     QCOMPARE(box.imagSaru->pixmap().size(), QSize(32, 32));
+    QCOMPARE(box.imagSaru->accessibleName(), QStringLiteral("ペタロのアイコン"));
     QVERIFY(box.lablVersion->alignment() & Qt::AlignHCenter);
     const QStringList lines = box.lablVersion->text().split(u'\n');
     QCOMPARE(lines.size(), 4);

@@ -32,8 +32,8 @@ public:
                 == QPlatformSurfaceEvent::SurfaceCreated
             && watched->isWindowType()) {
             auto *window = static_cast<QWindow *>(watched);
-            if (window->isTopLevel() && window->type() != Qt::Popup
-                && window->type() != Qt::ToolTip && window->type() != Qt::Desktop)
+            if (window->isTopLevel() && window->type() != Qt::Popup && window->type() != Qt::ToolTip
+                && window->type() != Qt::Desktop)
                 tie(xcb_window_t(window->winId()));
         }
         return false;
