@@ -75,7 +75,10 @@ QString setAside(const QString &folder)
         if (type != std::filesystem::file_type::not_found)
             continue;
         std::filesystem::rename(from, to, ec);
-        return ec ? QString() : target;
+        if (ec)
+            return {};
+        syncFolder(folder); // the new name survives a power cut
+        return target;
     }
     return {};
 }

@@ -617,6 +617,7 @@ void TestRecordFile::renamesAreFollowedByAFolderSync_data()
     QTest::newRow("backup before the first change") << QStringLiteral("backup");
     QTest::newRow("damaged file set aside") << QStringLiteral("damaged");
     QTest::newRow("draft replaced") << QStringLiteral("draft");
+    QTest::newRow("damaged draft set aside") << QStringLiteral("bad draft");
     QTest::newRow("deleted file made again, at the end of the run") << QStringLiteral("vanished");
 #endif
 }
@@ -637,6 +638,10 @@ void TestRecordFile::renamesAreFollowedByAFolderSync()
 
     if (step == u"draft") {
         QVERIFY(saveDraft(m_dir->path(), { 3, QStringLiteral("下書き") }));
+    } else if (step == u"bad draft") {
+        QVERIFY(writeAll(path(QStringLiteral("Petaro.draft")), QByteArrayLiteral("not a draft\n")));
+        g_folderCalls.clear();
+        QVERIFY(!loadDraft(m_dir->path(), FusenStore::FusenMax).setAside.isEmpty());
     } else if (step == u"vanished") {
         QVERIFY(store.file().sync(nullptr));
     } else {
