@@ -32,8 +32,7 @@ with open(sys.argv[1], "r+b") as f:
     f.write(b"\xff\xff")
 PY
 
-# The editor: titled ペタロ like every window of the program that has no
-# title of its own (the note too), but wider than a note.
+# The editor: titled ペタロ, wider than a note.
 editor_window()
 {
     local w ww
@@ -53,6 +52,9 @@ e2e_expect_within 20 "the stored note on the screen" e2e_note_window 300 >/dev/n
 note=$(e2e_note_window 300)
 read -r nx ny nw nh <<<"$(e2e_window_geometry "$note")"
 e2e_log "note $note at $nx $ny, $nw x $nh"
+# No title bar, no title: the editor's own stays unnumbered in window lists.
+e2e_assert_eq 'WM_NAME(STRING) = ' "$(xprop -id "$note" WM_NAME)" "the note's WM_NAME"
+e2e_assert_eq '_NET_WM_NAME(UTF8_STRING) = ' "$(xprop -id "$note" _NET_WM_NAME)" "the note's _NET_WM_NAME"
 
 # Opens the editor with a double-click on the note's text; sets editor.
 open_editor()

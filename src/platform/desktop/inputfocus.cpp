@@ -262,18 +262,26 @@ void keepOffTaskbar(QWidget *window)
     static xcb_connection_t *askedOn = nullptr;
     static xcb_atom_t state = XCB_ATOM_NONE;
     static xcb_atom_t skip[2] = { XCB_ATOM_NONE, XCB_ATOM_NONE };
+    static xcb_atom_t netName = XCB_ATOM_NONE;
+    static xcb_atom_t utf8 = XCB_ATOM_NONE;
     if (askedOn != conn) {
         state = internAtom(conn, "_NET_WM_STATE");
         skip[0] = internAtom(conn, "_NET_WM_STATE_SKIP_TASKBAR");
         skip[1] = internAtom(conn, "_NET_WM_STATE_SKIP_PAGER");
+        netName = internAtom(conn, "_NET_WM_NAME");
+        utf8 = internAtom(conn, "UTF8_STRING");
         askedOn = conn;
     }
+    const auto id = xcb_window_t(window->winId());
+    xcb_change_property(
+        conn, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, "");
+    if (netName != XCB_ATOM_NONE && utf8 != XCB_ATOM_NONE)
+        xcb_change_property(conn, XCB_PROP_MODE_REPLACE, id, netName, utf8, 8, 0, "");
     if (state == XCB_ATOM_NONE || skip[0] == XCB_ATOM_NONE || skip[1] == XCB_ATOM_NONE)
         return;
     // A withdrawn window has no state of its own (the window manager drops
     // it); Qt adds the states it sets to these when it maps the window.
-    xcb_change_property(conn, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), state,
-        XCB_ATOM_ATOM, 32, 2, skip);
+    xcb_change_property(conn, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, 2, skip);
 #else
     Q_UNUSED(window)
 #endif

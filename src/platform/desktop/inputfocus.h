@@ -27,8 +27,11 @@ void bringToFront(QWidget *window);
 void forceToFront(QWidget *window);
 
 // Keeps a window that is about to show out of the task bar and the window
-// switcher, also where the window manager lists tool windows there. Call
-// it from the window's show event, before it maps.
+// switcher, also where the window manager lists tool windows there, and
+// leaves it without a title, as it has no title bar: Qt would call it after
+// the program, and window managers number windows of equal titles (the
+// editor became "ペタロ <2>" beside a note). Call it from the window's show
+// event, before it maps.
 void keepOffTaskbar(QWidget *window);
 
 // Keeps a window above all others, or lets it be stacked again.
