@@ -36,7 +36,12 @@ const QScreen *editorScreen(const NoteWindow *note, bool fresh)
 void openEditor(NoteApp &app, int slot, const QString *draft = nullptr, bool fresh = false)
 {
     const QPointer<NoteWindow> note = app.FusenForms(slot);
-    Guarded<EditorWindow> editor(app, slot, note);
+    // A window of its own, not the note's: desktops leave a note's dialogs
+    // out of their switchers (GNOME's Alt+Tab and overview), as the note is.
+    // Should the note go meanwhile, the editor goes with it all the same.
+    Guarded<EditorWindow> editor(app, slot, nullptr);
+    if (note)
+        QObject::connect(note, &QObject::destroyed, editor.get(), &QDialog::reject);
     if (const QScreen *screen = editorScreen(note, fresh))
         editor->move(twips::centredOn(screen->geometry(), twips::toTwips(editor->size())));
     if (draft)

@@ -19,6 +19,8 @@ public:
         , m_conn(conn)
         , m_entry(QGuiApplication::desktopFileName().toUtf8())
     {
+        // Instance and class, each ending in NUL.
+        m_class = m_entry + '\0' + m_entry.left(1).toUpper() + m_entry.mid(1) + '\0';
         // Asked together, answered once the first window needs them.
         m_cookies[0] = ask("_KDE_NET_WM_DESKTOP_FILE");
         m_cookies[1] = ask("_GTK_APPLICATION_ID");
@@ -60,10 +62,17 @@ private:
                 xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, window, m_atoms[i], utf8, 8,
                     quint32(m_entry.size()), m_entry.constData());
         }
+        // Qt writes the application's name as the class, in UTF-8 where the
+        // property holds Latin-1: a desktop without the entry showed
+        // "ã\x83\x9a..." for ペタロ. The entry's name, capitalised as classes
+        // are, reads right everywhere and still leads to the entry.
+        xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS,
+            XCB_ATOM_STRING, 8, quint32(m_class.size()), m_class.constData());
     }
 
     xcb_connection_t *m_conn;
     QByteArray m_entry;
+    QByteArray m_class;
     xcb_intern_atom_cookie_t m_cookies[3] {};
     xcb_atom_t m_atoms[3] { XCB_ATOM_NONE, XCB_ATOM_NONE, XCB_ATOM_NONE };
     bool m_asked = false;
