@@ -84,6 +84,14 @@ is_active() { [[ $(active_window) == "$1" ]]; }
 ours() { [[ $(xdotool getwindowpid "$1" 2>/dev/null) == "$E2E_PID" ]]; }
 off_taskbar() { xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR; }
 geometry_is() { [[ $(e2e_window_geometry "$1") == "$2" ]]; }
+# Whether window $1 is stacked above window $2 (the window manager's order).
+stacked_above()
+{
+    local w
+    for w in $(xprop -root _NET_CLIENT_LIST_STACKING | grep -o '0x[0-9a-fA-F]*'); do
+        echo $((w))
+    done | awk -v a="$1" -v b="$2" '$1 == a { ia = NR } $1 == b { ib = NR } END { exit !(ia && ib && ia > ib) }'
+}
 
 # ---- the icon ----------------------------------------------------------------
 
@@ -192,10 +200,6 @@ menu_closed()
         area_as_before
     fi
 }
-
-# Runs the item of the open menu the keys pick (the menu skips separators:
-# Down Down is the second item, five Downs the last).
-choose() { e2e_key "$@"; }
 
 # The program's windows that show, wherever they are in the tree (the window
 # manager may have put them in frames of its own).
@@ -341,10 +345,12 @@ e2e_log "the note moved and sized to $placed"
 # ---- ハロー from the menu: the pet in front, with the focus
 open_menu 3
 shot 5-menu
-choose Down Down Return
+# The menu skips its separators: Down Down is the second item.
+e2e_key Down Down Return
 e2e_find_window 10 --pid "$E2E_PID" --name '^ハロー$'
 pet=$E2E_WIN
 e2e_expect_within 10 "the pet's window is active" is_active "$pet"
+e2e_expect_within 10 "the pet's window is above the note" stacked_above "$pet" "$note"
 e2e_expect_within 10 "the menu closes" menu_closed
 shot 6-pet
 e2e_log "the pet $pet is in front with the focus"
@@ -353,7 +359,8 @@ e2e_expect_within 10 "Escape closes the pet's window" e2e_window_closed "$pet"
 
 # ---- ペタロの終了 from the menu; started again, the note is back
 open_menu 3
-choose Down Down Down Down Down Return
+# (GNOME's menu goes nowhere on Up from none chosen: five Downs to the last.)
+e2e_key Down Down Down Down Down Return
 e2e_wait_exit "$E2E_PID" 10 || e2e_fail "petaro did not end after ペタロの終了"
 e2e_assert_eq 0 "$E2E_EXIT_CODE" "exit code after ペタロの終了"
 e2e_log "ended from the menu"
