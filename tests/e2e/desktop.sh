@@ -148,13 +148,19 @@ menu_area()
     if ((icon[1] < H / 2)); then y=$((icon[1] + 30)); else y=$((icon[1] - 160)); fi
     echo "240x130+$x+$y"
 }
+# Takes the menu's place from the screen into area.miff, then prints how many
+# pixels differ between pictures ONE and TWO (very many when none was taken).
 area_pixels_differ()
 {
-    local a=$1 b=$2
-    _e2e_shot -crop "$(menu_area)" +repage "$E2E_TMP/area.miff" || return 1
-    local n
-    n=$(compare -metric AE -fuzz 5% "$a" "$b" null: 2>&1) || true
-    echo "${n%% *}"
+    local one=$1 two=$2 n
+    if ! _e2e_shot -crop "$(menu_area)" +repage "$E2E_TMP/area.miff"; then
+        echo 999999
+        return 0
+    fi
+    n=$(compare -metric AE -fuzz 5% "$one" "$two" null: 2>&1) || true
+    n=${n%% *}
+    [[ $n =~ ^[0-9]+$ ]] || n=999999
+    echo "$n"
 }
 area_as_before() { (($(area_pixels_differ "$E2E_TMP/area-before.miff" "$E2E_TMP/area.miff") < 20)); }
 # Changed by a menu, and holding still (drawn, not sliding in).
