@@ -79,14 +79,14 @@ DESK_PIDS+=("$GS_PID")
 
 _gs_started() { grep -q 'GNOME Shell started at' "$DESK_DIR/logs/gnome-shell.log"; }
 _gs_alive() { [[ -d /proc/$GS_PID ]]; }
-desk_wait 90 _gs_started || { tail -20 "$DESK_DIR/logs/gnome-shell.log" >&2; desk_die "gnome-shell did not start (logs/gnome-shell.log)"; }
-desk_wait 30 desk_find_xwayland "$GS_PID" || desk_die "no Xwayland under gnome-shell"
-desk_wait 30 _desk_x_up "$DESK_XWAYLAND_DISPLAY" "$DESK_XWAYLAND_AUTH" || desk_die "Xwayland $DESK_XWAYLAND_DISPLAY does not answer"
+desk_wait_alive 90 "$GS_PID" gnome-shell _gs_started
+desk_wait_alive 30 "$GS_PID" gnome-shell desk_find_xwayland "$GS_PID"
+desk_wait_alive 30 "$GS_PID" gnome-shell _desk_x_up "$DESK_XWAYLAND_DISPLAY" "$DESK_XWAYLAND_AUTH"
 desk_log "gnome-shell up, Xwayland $DESK_XWAYLAND_DISPLAY"
 desk_update_activation_env
 
 if ((ext)); then
-    desk_wait 30 desk_sni_host_registered || desk_die "AppIndicator extension did not register a StatusNotifierItem host"
+    desk_wait_alive 30 "$GS_PID" gnome-shell desk_sni_host_registered
     desk_log "StatusNotifierItem host registered (AppIndicator extension)"
 else
     desk_name_owned org.kde.StatusNotifierWatcher && desk_log "NOTE: a StatusNotifierWatcher is on the bus without the extension"

@@ -40,6 +40,42 @@ desk_wait()
     done
 }
 
+# desk_wait_alive SECS PID WHAT CMD...: desk_wait, but gives up at once when
+# PID (a process of the session) has ended; then, or at the deadline, fails
+# the start saying why, after the last lines of logs/WHAT.log when there is
+# one.
+desk_wait_alive()
+{
+    local secs=$1 pid=$2 what=$3
+    shift 3
+    local deadline=$(($(date +%s) + secs)) why
+    until "$@" >/dev/null 2>&1; do
+        if _desk_gone "$pid"; then
+            local rc=0
+            wait "$pid" 2>/dev/null || rc=$?
+            why="$what ended (status $rc)"
+            break
+        fi
+        if (($(date +%s) >= deadline)); then
+            why="$what: not within $secs s"
+            break
+        fi
+        sleep 0.1
+    done
+    [[ -n ${why-} ]] || return 0
+    [[ -f $DESK_DIR/logs/$what.log ]] && tail -n 20 "$DESK_DIR/logs/$what.log" >&2
+    desk_die "$why (waiting for: $*; see logs/$what.log)"
+}
+
+# Ended: gone, or a zombie not yet waited for.
+_desk_gone()
+{
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+    stat=${stat##*) }
+    [[ ${stat%% *} == Z ]]
+}
+
 # All descendants of the given PIDs (from /proc), then the PIDs themselves.
 _desk_tree()
 {

@@ -75,9 +75,9 @@ DISPLAY=$DESK_XVFB unshare -m --propagation private \
 KWIN_PID=$!
 DESK_PIDS+=("$KWIN_PID")
 _socket_up() { [[ -S $XDG_RUNTIME_DIR/$WAYLAND_DISPLAY ]]; }
-desk_wait 60 _socket_up || { tail -20 "$DESK_DIR/logs/kwin.log" >&2; desk_die "kwin_wayland made no socket"; }
-desk_wait 60 desk_find_xwayland "$KWIN_PID" || { tail -20 "$DESK_DIR/logs/kwin.log" >&2; desk_die "no Xwayland under kwin_wayland"; }
-desk_wait 30 _desk_x_up "$DESK_XWAYLAND_DISPLAY" "$DESK_XWAYLAND_AUTH" || desk_die "Xwayland $DESK_XWAYLAND_DISPLAY does not answer"
+desk_wait_alive 60 "$KWIN_PID" kwin _socket_up
+desk_wait_alive 60 "$KWIN_PID" kwin desk_find_xwayland "$KWIN_PID"
+desk_wait_alive 30 "$KWIN_PID" kwin _desk_x_up "$DESK_XWAYLAND_DISPLAY" "$DESK_XWAYLAND_AUTH"
 desk_log "kwin_wayland up, Xwayland $DESK_XWAYLAND_DISPLAY"
 desk_update_activation_env KDE_FULL_SESSION KDE_SESSION_VERSION DESKTOP_SESSION
 
@@ -85,12 +85,15 @@ desk_update_activation_env KDE_FULL_SESSION KDE_SESSION_VERSION DESKTOP_SESSION
 # StatusNotifierWatcher) and the shell, both as Wayland clients.
 export DISPLAY=$DESK_XWAYLAND_DISPLAY XAUTHORITY=$DESK_XWAYLAND_AUTH QT_QPA_PLATFORM=wayland
 desk_as_user kded5 >"$DESK_DIR/logs/kded5.log" 2>&1 &
-DESK_PIDS+=($!)
-desk_wait 30 desk_name_owned org.kde.kded5 || desk_die "kded5 did not start"
+KDED_PID=$!
+DESK_PIDS+=("$KDED_PID")
+desk_wait_alive 30 "$KDED_PID" kded5 desk_name_owned org.kde.kded5
 desk_as_user plasmashell --no-respawn >"$DESK_DIR/logs/plasmashell.log" 2>&1 &
-DESK_PIDS+=($!)
-desk_wait 30 desk_name_owned org.kde.plasmashell || desk_die "plasmashell did not start"
-desk_wait 60 desk_sni_host_registered || desk_die "no StatusNotifierItem host registered (system tray)"
+SHELL_PID=$!
+DESK_PIDS+=("$SHELL_PID")
+desk_wait_alive 30 "$SHELL_PID" plasmashell desk_name_owned org.kde.plasmashell
+# The system tray's host, in the shell (the watcher is kded5's).
+desk_wait_alive 60 "$SHELL_PID" plasmashell desk_sni_host_registered
 # The panel is drawn some seconds after the shell registers: wait until the
 # bottom strip of the screen (where a new user's panel is) shows a picture.
 _panel_drawn()
@@ -99,7 +102,7 @@ _panel_drawn()
     colours=$(DISPLAY=$DESK_XVFB import -window root -crop "${W}x40+0+$((H - 40))" +repage -format %k info:) || return 1
     ((colours > 20))
 }
-desk_wait 60 _panel_drawn || desk_die "the panel was not drawn"
+desk_wait_alive 60 "$SHELL_PID" plasmashell _panel_drawn
 desk_log "plasmashell up, StatusNotifierItem host registered, panel drawn"
 unset QT_QPA_PLATFORM
 
