@@ -296,6 +296,8 @@ _e2e_end_all()
 # its environment and ended by its id.
 _e2e_end_strays()
 {
+    # (In a session the desktop's own processes share its HOME; the session
+    # ends them itself.)
     [[ -n $E2E_TMP && -n $E2E_BUS_ADDRESS && ${E2E_DESKTOP-} != session ]] || return 0
     local env pid
     for env in $(grep -lzxF "HOME=$E2E_HOME" /proc/[0-9]*/environ 2>/dev/null || true); do
