@@ -40,16 +40,26 @@
 #                             record files are kept (E2E_ARTIFACT_DIR, else
 #                             ./e2e-artifacts/<test name>)
 #     DISPLAY                 exported: the test's own X server
+#     E2E_INPUT_DISPLAY       where the mouse and keyboard act and screenshots
+#                             are taken: DISPLAY, but in a session (below)
 #     E2E_LANG                ja_JP.UTF-8, or C.UTF-8 where that locale is
 #                             missing
 #
-# Desktops (E2E_DESKTOP: trayer, the default; none; lxqt-panel; xfce4-panel)
+# Desktops (E2E_DESKTOP: trayer, the default; none; lxqt-panel; xfce4-panel;
+# session)
 #   lxqt-panel and xfce4-panel run openbox as window manager, a session bus
 #   and the panel with a StatusNotifierItem tray, configured by files in
 #   $E2E_HOME; the program then gets that bus. E2E_SESSION_BUS=1 adds the
 #   bus and openbox to trayer. With E2E_AS_USER=1 the desktop processes,
 #   the program and their folders belong to user 65534 (nobody) when the
 #   test runs as root (some components refuse root).
+#   session: the test runs inside a real desktop session started by
+#   tests/desktops/ (GNOME Shell or Plasma on Wayland, see desktop.sh): no
+#   display or tray of its own; DISPLAY (XWayland), the session bus, HOME and
+#   the user (DESK_UID) are the session's, and the program gets the session's
+#   environment as a login would give it. Input and screenshots go to
+#   E2E_INPUT_DISPLAY (the session's DESK_INPUT_DISPLAY), the X server the
+#   compositor draws into and takes its input from.
 #   e2e_as_user CMD...        Runs CMD as that user (as is without one).
 #   e2e_start_session_bus     Starts a session bus; sets E2E_BUS_ADDRESS.
 #   e2e_bus ARGS...           `busctl --user ARGS` on that bus.
@@ -233,6 +243,11 @@ e2e_expect_within()
 
 _e2e_track() { E2E_PIDS+=("$1"); }
 
+# xdotool for the mouse and the keyboard, and the screen's picture: where a
+# person sits (in a nested session the compositor's X server, not XWayland).
+_e2e_input() { DISPLAY=${E2E_INPUT_DISPLAY:-$DISPLAY} xdotool "$@"; }
+_e2e_shot() { import -display "${E2E_INPUT_DISPLAY:-$DISPLAY}" -window root "$@"; }
+
 # Exited: the process is gone, or a zombie waiting to be reaped.
 _e2e_gone()
 {
@@ -281,7 +296,9 @@ _e2e_end_all()
 # its environment and ended by its id.
 _e2e_end_strays()
 {
-    [[ -n $E2E_TMP && -n $E2E_BUS_ADDRESS ]] || return 0
+    # (In a session the desktop's own processes share its HOME; the session
+    # ends them itself.)
+    [[ -n $E2E_TMP && -n $E2E_BUS_ADDRESS && ${E2E_DESKTOP-} != session ]] || return 0
     local env pid
     for env in $(grep -lzxF "HOME=$E2E_HOME" /proc/[0-9]*/environ 2>/dev/null || true); do
         pid=${env#/proc/}
@@ -297,7 +314,7 @@ _e2e_save_artifacts()
     [[ -n $E2E_TMP && -d $E2E_TMP ]] || return 0
     mkdir -p "$E2E_ARTIFACTS"
     if [[ -n ${DISPLAY-} ]]; then
-        import -display "$DISPLAY" -window root "$E2E_ARTIFACTS/failure.png" 2>/dev/null || true
+        _e2e_shot "$E2E_ARTIFACTS/failure.png" 2>/dev/null || true
     fi
     cp "$E2E_TMP"/*.log "$E2E_ARTIFACTS/" 2>/dev/null || true
     if [[ -d ${E2E_PROG_DIR-} ]]; then
@@ -423,13 +440,17 @@ e2e_init()
     mkdir -m 700 "$E2E_TMP/runtime"
     E2E_LANG=$(_e2e_pick_lang)
     e2e_copy_program "$src"
-    if [[ ${E2E_AS_USER-} == 1 && $(id -u) == 0 ]]; then
-        E2E_USER=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-        chown -R 65534:65534 "$E2E_TMP"
-    fi
-    e2e_start_display
     local desktop=${E2E_DESKTOP:-trayer}
     [[ ${E2E_NO_TRAY-} == 1 ]] && desktop=none
+    if [[ $desktop == session ]]; then
+        _e2e_join_session
+    else
+        if [[ ${E2E_AS_USER-} == 1 && $(id -u) == 0 ]]; then
+            E2E_USER=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+            chown -R 65534:65534 "$E2E_TMP"
+        fi
+        e2e_start_display
+    fi
     case $desktop in
     trayer)
         if [[ ${E2E_SESSION_BUS-} == 1 ]]; then
@@ -438,7 +459,7 @@ e2e_init()
         fi
         e2e_start_tray_host
         ;;
-    none) ;;
+    none | session) ;;
     lxqt-panel | xfce4-panel)
         e2e_start_session_bus
         e2e_start_openbox
@@ -449,6 +470,23 @@ e2e_init()
 }
 
 # ---- desktops --------------------------------------------------------------
+
+# Inside a session of tests/desktops/ (its variables in the environment).
+_e2e_join_session()
+{
+    [[ -n ${DESK_DIR-} && -n ${DESK_INPUT_DISPLAY-} && -n ${DISPLAY-} ]] ||
+        e2e_fail "E2E_DESKTOP=session outside a session of tests/desktops/"
+    local uid=${DESK_UID:-0}
+    if [[ $(id -u) == 0 && $uid != 0 ]]; then
+        E2E_USER=(setpriv --reuid="$uid" --regid="$(id -g "$uid" 2>/dev/null || echo "$uid")" --clear-groups)
+        chown -R "$uid" "$E2E_TMP"
+    fi
+    E2E_HOME=$HOME
+    E2E_LANG=$LANG
+    E2E_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS
+    E2E_INPUT_DISPLAY=$DESK_INPUT_DISPLAY
+    e2e_log "in the $DESK_NAME session: XWayland $DISPLAY, input and screen on $E2E_INPUT_DISPLAY"
+}
 
 E2E_USER=()
 E2E_BUS_ADDRESS=
@@ -578,8 +616,7 @@ _e2e_screen_settled()
     local file=$1
     _e2e_same_twice()
     {
-        import -display "$DISPLAY" -window root "$file.1.png" &&
-            import -display "$DISPLAY" -window root "$file" &&
+        _e2e_shot "$file.1.png" && _e2e_shot "$file" &&
             [[ $(compare -metric AE "$file.1.png" "$file" null: 2>&1) == 0 ]]
     }
     e2e_wait_for 10 _e2e_same_twice
@@ -722,6 +759,10 @@ e2e_fcitx5_focused()
 
 e2e_program_env()
 {
+    if [[ ${E2E_DESKTOP-} == session ]]; then
+        _e2e_session_env
+        return 0
+    fi
     E2E_ENV=(
         PATH=/usr/local/bin:/usr/bin:/bin
         DISPLAY="$DISPLAY"
@@ -737,6 +778,22 @@ e2e_program_env()
     )
     local name
     for name in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS QT_LOGGING_RULES; do
+        if [[ -n ${!name-} ]]; then
+            E2E_ENV+=("$name=${!name}")
+        fi
+    done
+}
+
+# What a program started in the session gets, as from the desktop's menu:
+# the display server of its own choosing (no QT_QPA_PLATFORM).
+_e2e_session_env()
+{
+    E2E_ENV=(PATH=/usr/local/bin:/usr/bin:/bin)
+    local name
+    for name in HOME XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME XDG_RUNTIME_DIR LANG \
+        DISPLAY XAUTHORITY WAYLAND_DISPLAY XDG_SESSION_TYPE XDG_CURRENT_DESKTOP \
+        XDG_SESSION_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION KDE_SESSION_VERSION \
+        DBUS_SESSION_BUS_ADDRESS ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS QT_LOGGING_RULES; do
         if [[ -n ${!name-} ]]; then
             E2E_ENV+=("$name=${!name}")
         fi
@@ -873,9 +930,9 @@ e2e_click_at()
     local x=$1 y=$2 button=${3:-1} count=${4:-1}
     # A move to where the pointer already is would wait for a motion that
     # never comes.
-    [[ $(xdotool getmouselocation | awk '{ print $1, $2 }') == "x:$x y:$y" ]] ||
-        xdotool mousemove --sync "$x" "$y"
-    xdotool click --repeat "$count" --delay 100 "$button"
+    [[ $(_e2e_input getmouselocation | awk '{ print $1, $2 }') == "x:$x y:$y" ]] ||
+        _e2e_input mousemove --sync "$x" "$y"
+    _e2e_input click --repeat "$count" --delay 100 "$button"
 }
 
 e2e_click_window()
@@ -908,27 +965,27 @@ e2e_type()
 {
     local text=$1 line first=1
     while IFS= read -r line || [[ -n $line ]]; do
-        ((first)) || xdotool key Return
+        ((first)) || _e2e_input key Return
         first=0
-        [[ -n $line ]] && xdotool type --delay 20 -- "$line"
+        [[ -n $line ]] && _e2e_input type --delay 20 -- "$line"
     done <<<"$text"
     return 0
 }
 
-e2e_key() { xdotool key --delay 50 "$@"; }
+e2e_key() { _e2e_input key --delay 50 "$@"; }
 
 # ---- pictures and files ----------------------------------------------------
 
 e2e_screenshot()
 {
     mkdir -p "$E2E_ARTIFACTS"
-    import -display "$DISPLAY" -window root "$E2E_ARTIFACTS/$1.png"
+    _e2e_shot "$E2E_ARTIFACTS/$1.png"
     echo "$E2E_ARTIFACTS/$1.png"
 }
 
 e2e_pixel()
 {
-    import -display "$DISPLAY" -window root -crop "1x1+$1+$2" -depth 8 txt:- |
+    _e2e_shot -crop "1x1+$1+$2" -depth 8 txt:- |
         grep -o '#[0-9A-Fa-f]\{6\}' | head -n 1
 }
 

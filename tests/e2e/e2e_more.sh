@@ -51,14 +51,14 @@
 e2e_pointer_to()
 {
     local x=$1 y=$2 at
-    at=$(xdotool getmouselocation | awk '{ print $1, $2 }')
-    [[ $at == "x:$x y:$y" ]] || xdotool mousemove --sync "$x" "$y"
+    at=$(_e2e_input getmouselocation | awk '{ print $1, $2 }')
+    [[ $at == "x:$x y:$y" ]] || _e2e_input mousemove --sync "$x" "$y"
 }
 
 e2e_click()
 {
     e2e_pointer_to "$1" "$2"
-    xdotool click "${3:-1}"
+    _e2e_input click "${3:-1}"
 }
 
 e2e_new_window()
@@ -157,8 +157,8 @@ _e2e_window_pixels()
     local win=$1 inset=$2 g
     shift 2
     read -r -a g <<<"$(e2e_window_geometry "$win")"
-    import -display "$DISPLAY" -window root png:- |
-        convert png:- -crop "$((g[2] - 2 * inset))x$((g[3] - 2 * inset))+$((g[0] + inset))+$((g[1] + inset))" \
+    _e2e_shot miff:- |
+        convert miff:- -crop "$((g[2] - 2 * inset))x$((g[3] - 2 * inset))+$((g[0] + inset))+$((g[1] + inset))" \
             +repage "$@"
 }
 
