@@ -4,6 +4,7 @@
 #include "notes/noteaccessible.h"
 #include "notes/noteapp.h"
 #include "platform/desktop/inputfocus.h"
+#include "platform/desktop/sharedpicture.h"
 #include "platform/text/fixedtext.h"
 #include "platform/ui/appicons.h"
 #include "platform/ui/colors.h"
@@ -119,6 +120,8 @@ NoteWindow::NoteWindow(NoteApp &app, int slot)
     m_takenSize = design.size();
     fitLabel();
 }
+
+NoteWindow::~NoteWindow() = default;
 
 void NoteWindow::Load()
 {

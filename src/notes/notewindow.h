@@ -6,6 +6,7 @@
 #include <QList>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -16,6 +17,7 @@ class QMouseEvent;
 namespace petaro {
 
 class NoteApp;
+class SharedPicture;
 
 // formFusen: one note on the desktop, the window of slot `slot`. A
 // frameless tool window with a thin border, the note colour as background
@@ -27,6 +29,7 @@ class NoteWindow : public QWidget
 
 public:
     NoteWindow(NoteApp &app, int slot);
+    ~NoteWindow() override;
 
     // The load handler: applies the slot, sets visibility, writes the record.
     void Load();
@@ -126,6 +129,8 @@ private:
     Qt::Edges m_dragEdges;
     QPoint m_pressGlobal;
     QRect m_dragStart;
+    // While a sizing drag goes on, the note's pictures at each new size.
+    std::unique_ptr<SharedPicture> m_sizingPicture;
 };
 
 } // namespace petaro

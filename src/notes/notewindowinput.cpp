@@ -4,6 +4,7 @@
 #include "notes/noteapp.h"
 #include "notes/noteeditor.h"
 #include "notes/notemenu.h"
+#include "platform/desktop/sharedpicture.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -188,6 +189,11 @@ void NoteWindow::startDrag(Drag kind, const QPointF &globalPos, Qt::Edges edges)
     m_dragEdges = edges;
     m_pressGlobal = globalPos.toPoint();
     m_dragStart = QRect(pos(), size());
+    // Each step of a sizing drag is a picture of a new size; through shared
+    // memory it costs the same at any size, where sent over the connection
+    // it costs the more the larger the note.
+    if (kind == Drag::Size)
+        m_sizingPicture = std::make_unique<SharedPicture>(this);
 }
 
 void NoteWindow::dragTo(const QPointF &globalPos)
@@ -195,8 +201,14 @@ void NoteWindow::dragTo(const QPointF &globalPos)
     const QPoint d = globalPos.toPoint() - m_pressGlobal;
     if (m_drag == Drag::Move)
         move(m_dragStart.topLeft() + d);
-    else if (m_drag == Drag::Size)
+    else if (m_drag == Drag::Size) {
+        const QSize before = size();
         applyGeometry(sizedRect(m_dragStart, m_dragEdges, d.x(), d.y(), SmallestDragPx));
+        // The size may have ended the drag (too small), and with it the
+        // picture.
+        if (m_sizingPicture && size() != before)
+            m_sizingPicture->draw();
+    }
 }
 
 // A menu or dialog opened during a drag (the right button, say) takes the
@@ -211,6 +223,8 @@ void NoteWindow::endDrag()
 {
     const Drag kind = m_drag;
     m_drag = Drag::None;
+    // Qt draws the note again, at the size it ended at.
+    m_sizingPicture.reset();
     if (kind == Drag::Move) {
         storePosition();
         writeRecord();

@@ -1,0 +1,260 @@
+#include "platform/desktop/sharedpicture.h"
+
+#include "platform/desktop/x11connection.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QSysInfo>
+#include <QWidget>
+
+#if defined(PETARO_READ_XCB) && defined(PETARO_HAVE_XCB_SHM)
+#define PETARO_SHARED_PICTURE 1
+#include <sys/mman.h>
+#include <unistd.h>
+#include <xcb/shm.h>
+
+#include <cstdlib>
+#endif
+
+namespace petaro {
+
+#ifdef PETARO_SHARED_PICTURE
+namespace {
+
+// MIT-SHM 1.2 and later make the memory in the server and hand it over as a
+// file descriptor; that works wherever the server runs on this machine and
+// fails cleanly where it does not. Asked once per connection.
+bool serverMakesSegments(xcb_connection_t *conn)
+{
+    static xcb_connection_t *askedOn = nullptr;
+    static bool makes = false;
+    if (askedOn == conn)
+        return makes;
+    askedOn = conn;
+    makes = false;
+    const xcb_query_extension_reply_t *extension = xcb_get_extension_data(conn, &xcb_shm_id);
+    if (!extension || !extension->present)
+        return false;
+    xcb_shm_query_version_reply_t *version
+        = xcb_shm_query_version_reply(conn, xcb_shm_query_version(conn), nullptr);
+    makes = version
+        && (version->major_version > 1
+            || (version->major_version == 1 && version->minor_version >= 2));
+    std::free(version);
+    return makes;
+}
+
+const xcb_visualtype_t *findVisual(const xcb_setup_t *setup, xcb_visualid_t id)
+{
+    for (auto screen = xcb_setup_roots_iterator(setup); screen.rem; xcb_screen_next(&screen)) {
+        for (auto depth = xcb_screen_allowed_depths_iterator(screen.data); depth.rem;
+             xcb_depth_next(&depth)) {
+            for (auto visual = xcb_depth_visuals_iterator(depth.data); visual.rem;
+                 xcb_visualtype_next(&visual)) {
+                if (visual.data->visual_id == id)
+                    return visual.data;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// The QImage format whose memory the server reads as the window's pixels,
+// or Format_Invalid where there is none as plain as that: 32 bits a pixel
+// in this machine's byte order, 8 bits each of red, green and blue.
+QImage::Format windowImageFormat(xcb_connection_t *conn, xcb_window_t window, quint8 *depth)
+{
+    const xcb_setup_t *setup = xcb_get_setup(conn);
+    const auto hostOrder = QSysInfo::ByteOrder == QSysInfo::LittleEndian
+        ? XCB_IMAGE_ORDER_LSB_FIRST
+        : XCB_IMAGE_ORDER_MSB_FIRST;
+    if (setup->image_byte_order != hostOrder)
+        return QImage::Format_Invalid;
+    const xcb_get_geometry_cookie_t geometryAsked = xcb_get_geometry(conn, window);
+    const xcb_get_window_attributes_cookie_t attributesAsked
+        = xcb_get_window_attributes(conn, window);
+    xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(conn, geometryAsked, nullptr);
+    xcb_get_window_attributes_reply_t *attributes
+        = xcb_get_window_attributes_reply(conn, attributesAsked, nullptr);
+    QImage::Format format = QImage::Format_Invalid;
+    if (geometry && attributes) {
+        *depth = geometry->depth;
+        bool thirtyTwoBits = false;
+        for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f)) {
+            if (f.data->depth == *depth)
+                thirtyTwoBits = f.data->bits_per_pixel == 32;
+        }
+        const xcb_visualtype_t *visual = findVisual(setup, attributes->visual);
+        const bool rgb = visual && visual->red_mask == 0xff0000 && visual->green_mask == 0xff00
+            && visual->blue_mask == 0xff;
+        if (thirtyTwoBits && rgb && *depth == 24)
+            format = QImage::Format_RGB32;
+        else if (thirtyTwoBits && rgb && *depth == 32)
+            format = QImage::Format_ARGB32_Premultiplied;
+    }
+    std::free(geometry);
+    std::free(attributes);
+    return format;
+}
+
+} // namespace
+
+struct SharedPicture::Segment
+{
+    xcb_connection_t *conn = nullptr;
+    xcb_window_t window = 0;
+    quint8 depth = 0;
+    QImage::Format format = QImage::Format_Invalid;
+    xcb_gcontext_t gc = 0;
+    xcb_shm_seg_t id = 0;
+    uchar *memory = nullptr;
+    size_t size = 0;
+    // A picture was sent that the server may not have read yet.
+    bool sent = false;
+
+    ~Segment()
+    {
+        release();
+        if (gc)
+            xcb_free_gc(conn, gc);
+        xcb_flush(conn);
+    }
+
+    void release()
+    {
+        if (!memory)
+            return;
+        // The server reads what it was sent before it lets the memory go.
+        xcb_shm_detach(conn, id);
+        munmap(memory, size);
+        memory = nullptr;
+        size = 0;
+        sent = false;
+    }
+
+    // Memory for `bytes`. A window that grows a little at each step would
+    // need new memory at each; some room above is kept for that, and a
+    // window that shrank to half gives the rest back.
+    bool reserve(size_t bytes)
+    {
+        if (memory && bytes <= size && bytes > size / 2)
+            return true;
+        release();
+        const size_t page = size_t(sysconf(_SC_PAGESIZE));
+        const size_t wanted = (bytes + bytes / 4 + page - 1) / page * page;
+        const xcb_shm_seg_t made = xcb_generate_id(conn);
+        xcb_shm_create_segment_reply_t *reply = xcb_shm_create_segment_reply(
+            conn, xcb_shm_create_segment(conn, made, quint32(wanted), 0), nullptr);
+        if (!reply)
+            return false;
+        int *fds = xcb_shm_create_segment_reply_fds(conn, reply);
+        void *at = MAP_FAILED;
+        if (reply->nfd == 1)
+            at = mmap(nullptr, wanted, PROT_READ | PROT_WRITE, MAP_SHARED, fds[0], 0);
+        for (int i = 0; i < reply->nfd; ++i)
+            close(fds[i]);
+        std::free(reply);
+        if (at == MAP_FAILED) {
+            xcb_shm_detach(conn, made);
+            return false;
+        }
+        id = made;
+        memory = static_cast<uchar *>(at);
+        size = wanted;
+        return true;
+    }
+
+    // Waits until the server has read the last picture, before the memory
+    // is drawn over: a round trip, answered after every request before it.
+    void awaitRead()
+    {
+        if (!sent)
+            return;
+        std::free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
+        sent = false;
+    }
+};
+#else
+struct SharedPicture::Segment
+{
+};
+#endif
+
+SharedPicture::SharedPicture(QWidget *window)
+    : m_window(window)
+{
+#ifdef PETARO_SHARED_PICTURE
+    xcb_connection_t *conn = x11Connection();
+    const WId id = window->internalWinId();
+    if (!conn || !id || !window->isVisible() || !window->updatesEnabled())
+        return;
+    if (!serverMakesSegments(conn))
+        return;
+    auto segment = std::make_unique<Segment>();
+    segment->conn = conn;
+    segment->window = xcb_window_t(id);
+    segment->format = windowImageFormat(conn, segment->window, &segment->depth);
+    if (segment->format == QImage::Format_Invalid)
+        return;
+    segment->gc = xcb_generate_id(conn);
+    const quint32 noExposures = 0;
+    xcb_create_gc(conn, segment->gc, segment->window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    m_segment = std::move(segment);
+    m_window->setUpdatesEnabled(false);
+#endif
+}
+
+SharedPicture::~SharedPicture()
+{
+    if (!m_segment)
+        return;
+    m_segment.reset();
+    m_window->setUpdatesEnabled(true);
+}
+
+bool SharedPicture::active() const
+{
+    return m_segment != nullptr;
+}
+
+void SharedPicture::draw()
+{
+#ifdef PETARO_SHARED_PICTURE
+    if (!m_segment)
+        return;
+    const qreal ratio = m_window->devicePixelRatioF();
+    const QSize px = (QSizeF(m_window->size()) * ratio).toSize();
+    if (px.isEmpty())
+        return;
+    const qsizetype stride = qsizetype(px.width()) * 4;
+    Segment &s = *m_segment;
+    s.awaitRead();
+    if (!s.reserve(size_t(stride) * size_t(px.height()))) {
+        // No memory to be had: Qt draws the window again.
+        m_segment.reset();
+        m_window->setUpdatesEnabled(true);
+        return;
+    }
+    QImage image(s.memory, px.width(), px.height(), stride, s.format);
+    image.setDevicePixelRatio(ratio);
+    {
+        // With its updates off, the window draws none of its children
+        // itself; each draws itself over it, as Qt would (the background
+        // behind a child is the window's).
+        QPainter painter(&image);
+        m_window->render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        const auto children = m_window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        for (QWidget *child : children) {
+            if (child->isVisible() && !child->isWindow())
+                child->render(&painter, child->pos(), QRegion(), QWidget::DrawChildren);
+        }
+    }
+    xcb_shm_put_image(s.conn, s.window, s.gc, quint16(px.width()), quint16(px.height()), 0, 0,
+        quint16(px.width()), quint16(px.height()), 0, 0, s.depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
+        s.id, 0);
+    xcb_flush(s.conn);
+    s.sent = true;
+#endif
+}
+
+} // namespace petaro
