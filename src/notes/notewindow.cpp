@@ -284,6 +284,14 @@ void NoteWindow::showEvent(QShowEvent *event)
     }
 }
 
+void NoteWindow::hideEvent(QHideEvent *event)
+{
+    // Hidden while being sized (peeled from its menu): shown again, Qt draws
+    // it.
+    m_sizingPicture.reset();
+    QWidget::hideEvent(event);
+}
+
 // The one place that decides when a size reaches Resize, which then fits
 // the label and stores the size. Resize runs once for every size the note
 // takes, as the note's own handling expects:

@@ -73,6 +73,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -107,6 +108,7 @@ private:
     void edit();
     void startDrag(Drag kind, const QPointF &globalPos, Qt::Edges edges = {});
     void dragTo(const QPointF &globalPos);
+    void sizeTo(const QRect &px);
     bool dragOutlivedItsButton(const QMouseEvent *event) const;
     void endDrag();
 

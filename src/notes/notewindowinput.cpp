@@ -150,6 +150,9 @@ void NoteWindow::mouseDoubleClickEvent(QMouseEvent *event)
 
 void NoteWindow::popupMenu(std::optional<QPoint> at)
 {
+    // A menu over a note being sized: Qt draws the note again, also where
+    // the menu covered it.
+    m_sizingPicture.reset();
     activateForPress();
     FusenPopupMenu(m_app, at);
 }
@@ -189,11 +192,6 @@ void NoteWindow::startDrag(Drag kind, const QPointF &globalPos, Qt::Edges edges)
     m_dragEdges = edges;
     m_pressGlobal = globalPos.toPoint();
     m_dragStart = QRect(pos(), size());
-    // Each step of a sizing drag is a picture of a new size; through shared
-    // memory it costs the same at any size, where sent over the connection
-    // it costs the more the larger the note.
-    if (kind == Drag::Size)
-        m_sizingPicture = std::make_unique<SharedPicture>(this);
 }
 
 void NoteWindow::dragTo(const QPointF &globalPos)
@@ -201,14 +199,22 @@ void NoteWindow::dragTo(const QPointF &globalPos)
     const QPoint d = globalPos.toPoint() - m_pressGlobal;
     if (m_drag == Drag::Move)
         move(m_dragStart.topLeft() + d);
-    else if (m_drag == Drag::Size) {
-        const QSize before = size();
-        applyGeometry(sizedRect(m_dragStart, m_dragEdges, d.x(), d.y(), SmallestDragPx));
-        // The size may have ended the drag (too small), and with it the
-        // picture.
-        if (m_sizingPicture && size() != before)
-            m_sizingPicture->draw();
-    }
+    else if (m_drag == Drag::Size)
+        sizeTo(sizedRect(m_dragStart, m_dragEdges, d.x(), d.y(), SmallestDragPx));
+}
+
+// Each step of a sizing drag is a picture of a new size. Through shared
+// memory it costs about the same at any size; sent over the connection, as
+// Qt sends the program's pictures, it costs the more the larger the note.
+void NoteWindow::sizeTo(const QRect &px)
+{
+    const QSize before = size();
+    if (px.size() != before && !m_sizingPicture)
+        m_sizingPicture = std::make_unique<SharedPicture>(this);
+    applyGeometry(px);
+    // The size may have ended the drag (too small), and with it the picture.
+    if (m_sizingPicture && size() != before)
+        m_sizingPicture->draw();
 }
 
 // A menu or dialog opened during a drag (the right button, say) takes the

@@ -1,5 +1,6 @@
 #include "platform/desktop/sharedpicture.h"
 
+#include "platform/desktop/displayserver.h"
 #include "platform/desktop/x11connection.h"
 
 #include <QImage>
@@ -9,11 +10,13 @@
 
 #if defined(PETARO_READ_XCB) && defined(PETARO_HAVE_XCB_SHM)
 #define PETARO_SHARED_PICTURE 1
+#include <dlfcn.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <xcb/shm.h>
 
 #include <cstdlib>
+#include <optional>
 #endif
 
 namespace petaro {
@@ -21,10 +24,55 @@ namespace petaro {
 #ifdef PETARO_SHARED_PICTURE
 namespace {
 
-// MIT-SHM 1.2 and later make the memory in the server and hand it over as a
-// file descriptor; that works wherever the server runs on this machine and
-// fails cleanly where it does not. Asked once per connection.
-bool serverMakesSegments(xcb_connection_t *conn)
+// The calls of libxcb-shm, from the copy Qt's xcb platform loaded. Linked
+// to the program instead, the library would be one more for every symbol
+// looked up at start-up, and is used only once a note is sized.
+struct ShmCalls
+{
+    xcb_extension_t *id = nullptr;
+    decltype(&xcb_shm_query_version) queryVersion = nullptr;
+    decltype(&xcb_shm_query_version_reply) queryVersionReply = nullptr;
+    decltype(&xcb_shm_create_segment) createSegment = nullptr;
+    decltype(&xcb_shm_create_segment_reply) createSegmentReply = nullptr;
+    decltype(&xcb_shm_create_segment_reply_fds) createSegmentReplyFds = nullptr;
+    decltype(&xcb_shm_detach) detach = nullptr;
+    decltype(&xcb_shm_put_image) putImage = nullptr;
+};
+
+template <typename T> bool lookUp(void *library, const char *name, T &call)
+{
+    call = reinterpret_cast<T>(dlsym(library, name));
+    return call != nullptr;
+}
+
+// Null where the library is not loaded or lacks a call.
+const ShmCalls *shmCalls()
+{
+    static const ShmCalls *found = []() -> const ShmCalls * {
+        void *library = dlopen("libxcb-shm.so.0", RTLD_LAZY | RTLD_NOLOAD);
+        if (!library)
+            return nullptr;
+        static ShmCalls calls;
+        const bool all = lookUp(library, "xcb_shm_id", calls.id)
+            && lookUp(library, "xcb_shm_query_version", calls.queryVersion)
+            && lookUp(library, "xcb_shm_query_version_reply", calls.queryVersionReply)
+            && lookUp(library, "xcb_shm_create_segment", calls.createSegment)
+            && lookUp(library, "xcb_shm_create_segment_reply", calls.createSegmentReply)
+            && lookUp(library, "xcb_shm_create_segment_reply_fds", calls.createSegmentReplyFds)
+            && lookUp(library, "xcb_shm_detach", calls.detach)
+            && lookUp(library, "xcb_shm_put_image", calls.putImage);
+        // Qt keeps the library loaded; this handle keeps it so as well.
+        return all ? &calls : nullptr;
+    }();
+    return found;
+}
+
+// Whether the server makes segments for this connection. MIT-SHM 1.2 and
+// later make the memory in the server and hand it over as a file
+// descriptor, which works wherever the server runs on this machine. Asked
+// once per connection; a segment refused (a server elsewhere) is the answer
+// from then on.
+bool &serverMakesSegments(xcb_connection_t *conn, const ShmCalls &shm)
 {
     static xcb_connection_t *askedOn = nullptr;
     static bool makes = false;
@@ -32,11 +80,11 @@ bool serverMakesSegments(xcb_connection_t *conn)
         return makes;
     askedOn = conn;
     makes = false;
-    const xcb_query_extension_reply_t *extension = xcb_get_extension_data(conn, &xcb_shm_id);
+    const xcb_query_extension_reply_t *extension = xcb_get_extension_data(conn, shm.id);
     if (!extension || !extension->present)
-        return false;
+        return makes;
     xcb_shm_query_version_reply_t *version
-        = xcb_shm_query_version_reply(conn, xcb_shm_query_version(conn), nullptr);
+        = shm.queryVersionReply(conn, shm.queryVersion(conn), nullptr);
     makes = version
         && (version->major_version > 1
             || (version->major_version == 1 && version->minor_version >= 2));
@@ -101,6 +149,7 @@ QImage::Format windowImageFormat(xcb_connection_t *conn, xcb_window_t window, qu
 
 struct SharedPicture::Segment
 {
+    const ShmCalls *shm = nullptr;
     xcb_connection_t *conn = nullptr;
     xcb_window_t window = 0;
     quint8 depth = 0;
@@ -109,11 +158,15 @@ struct SharedPicture::Segment
     xcb_shm_seg_t id = 0;
     uchar *memory = nullptr;
     size_t size = 0;
-    // A picture was sent that the server may not have read yet.
-    bool sent = false;
+    // Asked right after the last picture: the server answers requests in
+    // order, so once this is answered the picture has been read. Null when
+    // nothing is outstanding.
+    std::optional<xcb_get_input_focus_cookie_t> read;
 
     ~Segment()
     {
+        if (read)
+            xcb_discard_reply(conn, read->sequence);
         release();
         if (gc)
             xcb_free_gc(conn, gc);
@@ -125,11 +178,10 @@ struct SharedPicture::Segment
         if (!memory)
             return;
         // The server reads what it was sent before it lets the memory go.
-        xcb_shm_detach(conn, id);
+        shm->detach(conn, id);
         munmap(memory, size);
         memory = nullptr;
         size = 0;
-        sent = false;
     }
 
     // Memory for `bytes`. A window that grows a little at each step would
@@ -143,11 +195,13 @@ struct SharedPicture::Segment
         const size_t page = size_t(sysconf(_SC_PAGESIZE));
         const size_t wanted = (bytes + bytes / 4 + page - 1) / page * page;
         const xcb_shm_seg_t made = xcb_generate_id(conn);
-        xcb_shm_create_segment_reply_t *reply = xcb_shm_create_segment_reply(
-            conn, xcb_shm_create_segment(conn, made, quint32(wanted), 0), nullptr);
-        if (!reply)
+        xcb_shm_create_segment_reply_t *reply = shm->createSegmentReply(
+            conn, shm->createSegment(conn, made, quint32(wanted), 0), nullptr);
+        if (!reply) {
+            serverMakesSegments(conn, *shm) = false;
             return false;
-        int *fds = xcb_shm_create_segment_reply_fds(conn, reply);
+        }
+        int *fds = shm->createSegmentReplyFds(conn, reply);
         void *at = MAP_FAILED;
         if (reply->nfd == 1)
             at = mmap(nullptr, wanted, PROT_READ | PROT_WRITE, MAP_SHARED, fds[0], 0);
@@ -155,7 +209,7 @@ struct SharedPicture::Segment
             close(fds[i]);
         std::free(reply);
         if (at == MAP_FAILED) {
-            xcb_shm_detach(conn, made);
+            shm->detach(conn, made);
             return false;
         }
         id = made;
@@ -165,13 +219,13 @@ struct SharedPicture::Segment
     }
 
     // Waits until the server has read the last picture, before the memory
-    // is drawn over: a round trip, answered after every request before it.
+    // is drawn over. By the next pointer step the answer is mostly there.
     void awaitRead()
     {
-        if (!sent)
+        if (!read)
             return;
-        std::free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
-        sent = false;
+        std::free(xcb_get_input_focus_reply(conn, *read, nullptr));
+        read.reset();
     }
 };
 #else
@@ -188,9 +242,11 @@ SharedPicture::SharedPicture(QWidget *window)
     const WId id = window->internalWinId();
     if (!conn || !id || !window->isVisible() || !window->updatesEnabled())
         return;
-    if (!serverMakesSegments(conn))
+    const ShmCalls *shm = sharedMemoryRefused() ? nullptr : shmCalls();
+    if (!shm || !serverMakesSegments(conn, *shm))
         return;
     auto segment = std::make_unique<Segment>();
+    segment->shm = shm;
     segment->conn = conn;
     segment->window = xcb_window_t(id);
     segment->format = windowImageFormat(conn, segment->window, &segment->depth);
@@ -249,11 +305,11 @@ void SharedPicture::draw()
                 child->render(&painter, child->pos(), QRegion(), QWidget::DrawChildren);
         }
     }
-    xcb_shm_put_image(s.conn, s.window, s.gc, quint16(px.width()), quint16(px.height()), 0, 0,
+    s.shm->putImage(s.conn, s.window, s.gc, quint16(px.width()), quint16(px.height()), 0, 0,
         quint16(px.width()), quint16(px.height()), 0, 0, s.depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
         s.id, 0);
+    s.read = xcb_get_input_focus(s.conn);
     xcb_flush(s.conn);
-    s.sent = true;
 #endif
 }
 
