@@ -109,6 +109,7 @@ private:
     void startDrag(Drag kind, const QPointF &globalPos, Qt::Edges edges = {});
     void dragTo(const QPointF &globalPos);
     void sizeTo(const QRect &px);
+    QRect textArea(const QRect &label) const;
     bool dragOutlivedItsButton(const QMouseEvent *event) const;
     void endDrag();
 

@@ -7,9 +7,12 @@
 #include "platform/desktop/sharedpicture.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+
+#include <algorithm>
 
 // The note window's mouse and activation handling.
 
@@ -211,10 +214,23 @@ void NoteWindow::sizeTo(const QRect &px)
     const QSize before = size();
     if (px.size() != before && !m_sizingPicture)
         m_sizingPicture = std::make_unique<SharedPicture>(this);
+    const QRect labelBefore = m_label->geometry();
     applyGeometry(px);
     // The size may have ended the drag (too small), and with it the picture.
     if (m_sizingPicture && size() != before)
-        m_sizingPicture->draw();
+        m_sizingPicture->draw(QRegion(textArea(labelBefore)) + textArea(m_label->geometry()));
+}
+
+// Where the label, at `label`, draws its text: its lines wrapped at that
+// width from the top, with a line more for what glyphs draw below their
+// boxes (underline, descents). The rest of the label is the note's colour.
+QRect NoteWindow::textArea(const QRect &label) const
+{
+    const QFontMetrics metrics(m_label->font());
+    const QRect text = metrics.boundingRect(QRect(0, 0, label.width(), label.height()),
+        int(m_label->alignment()) | Qt::TextWordWrap, m_label->text());
+    return { label.x(), label.y(), label.width(),
+        std::min(label.height(), text.height() + metrics.height()) };
 }
 
 // A menu or dialog opened during a drag (the right button, say) takes the

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sizing a note by its bottom-right corner, at 96 dpi or with Qt's scale of
 # 1.5 (QT_FONT_DPI=144): while the button is held the note takes each new
-# size with its whole picture (border, colour, text), the release leaves
+# size with its whole picture (border, colour, text), also where it grows
+# and then narrows so far that its text wraps anew, the release leaves
 # the size the note ended at in its record, and the next start draws the
 # note from it just as it looked at the last step.
 #   sizing.sh PROGRAM_DIR [96|144]
@@ -12,10 +13,12 @@ E2E_NAME=sizing-$dpi
 e2e_init "${1-}"
 
 notes=$E2E_PROG_DIR/Petaro.ini
-# The drag in screen pixels: whole logical pixels at both scales.
+# The drag in screen pixels, whole logical pixels at both scales: out by
+# (dx, dy), then in to about 150 pixels wide.
 dx=240
 dy=150
 steps=8
+text="Sizing 123 sizing 456 sizing 789"
 # One short line of text on a large note is little of its picture.
 text_share=0.0005
 
@@ -23,7 +26,7 @@ sized() { [[ $(e2e_window_geometry "$note") == "$nx $ny $1 $2" ]]; }
 
 e2e_start_program QT_FONT_DPI="$dpi"
 e2e_wait_tray_icon 20
-e2e_write_note "Sizing 123 sizing 456"
+e2e_write_note "$text"
 e2e_expect_within 10 "the note window alone on the screen" e2e_only_window >/dev/null
 note=$(e2e_only_window)
 read -r nx ny nw nh <<<"$(e2e_window_geometry "$note")"
@@ -42,12 +45,20 @@ xdotool mousedown 1
 for ((step = 1; step <= steps; ++step)); do
     xdotool mousemove --sync $((nx + nw - 2 + dx * step / steps)) $((ny + nh - 2 + dy * step / steps))
 done
+e2e_expect_within 10 "the note sized to $((nw + dx)) x $((nh + dy)) with the button held" \
+    sized $((nw + dx)) $((nh + dy))
+e2e_screenshot 1-wide >/dev/null
+narrow=$((-(nw - 150) / 3 * 3))
+for ((step = 1; step <= steps; ++step)); do
+    xdotool mousemove --sync $((nx + nw - 2 + dx + (narrow - dx) * step / steps)) $((ny + nh - 2 + dy))
+done
+dx=$narrow
 w=$((nw + dx))
 h=$((nh + dy))
 e2e_expect_within 10 "the note sized to $w x $h with the button held" sized "$w" "$h"
 e2e_expect_within 10 "the held note's picture holds still" e2e_picture_settled "$note"
 held=$E2E_PICTURE
-e2e_screenshot 1-held >/dev/null
+e2e_screenshot 2-narrow >/dev/null
 e2e_assert_eq "$border" "$(e2e_pixel $((nx + w / 2)) $((ny + h - 1)))" "the bottom border, held"
 e2e_assert_eq "$border" "$(e2e_pixel $((nx + w - 1)) $((ny + h / 2)))" "the right border, held"
 e2e_assert_eq "$inside" "$(e2e_pixel $((nx + w - 6)) $((ny + h - 6)))" "the note's colour in the new corner, held"
@@ -56,7 +67,7 @@ e2e_check "the held note shows its text" e2e_text_shown "$note" "$text_share"
 # ---- released: the size stored
 xdotool mouseup 1
 e2e_expect_within 10 "the released note's picture holds still" e2e_picture_settled "$note"
-e2e_screenshot 2-released >/dev/null
+e2e_screenshot 3-released >/dev/null
 e2e_assert_eq "$nx $ny $w $h" "$(e2e_window_geometry "$note")" "the note's place and size after the release"
 # 15 twips a logical pixel, dpi / 96 screen pixels each: the note's logical
 # size before the drag (its screen size rounded), and the drag on top.
@@ -73,7 +84,7 @@ e2e_expect_within 10 "the note window alone on the screen after the restart" e2e
 note=$(e2e_only_window)
 e2e_assert_eq "$nx $ny $w $h" "$(e2e_window_geometry "$note")" "the note's place and size after the restart"
 e2e_expect_within 10 "the note's picture holds still after the restart" e2e_picture_settled "$note"
-e2e_screenshot 3-restarted >/dev/null
+e2e_screenshot 4-restarted >/dev/null
 e2e_check "the note after the restart looks as it did held" test "$E2E_PICTURE" == "$held"
 e2e_stop_program "$E2E_PID" TERM 10
 e2e_pass

@@ -3,10 +3,13 @@
 #include "platform/desktop/displayserver.h"
 #include "platform/desktop/x11connection.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
 #include <QSysInfo>
 #include <QWidget>
+#include <QtMath>
 
 #if defined(PETARO_READ_XCB) && defined(PETARO_HAVE_XCB_SHM)
 #define PETARO_SHARED_PICTURE 1
@@ -15,6 +18,7 @@
 #include <unistd.h>
 #include <xcb/shm.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #endif
@@ -110,7 +114,8 @@ const xcb_visualtype_t *findVisual(const xcb_setup_t *setup, xcb_visualid_t id)
 // The QImage format whose memory the server reads as the window's pixels,
 // or Format_Invalid where there is none as plain as that: 32 bits a pixel
 // in this machine's byte order, 8 bits each of red, green and blue.
-QImage::Format windowImageFormat(xcb_connection_t *conn, xcb_window_t window, quint8 *depth)
+QImage::Format windowImageFormat(
+    xcb_connection_t *conn, xcb_window_t window, quint8 *depth, bool *keepsPicture)
 {
     const xcb_setup_t *setup = xcb_get_setup(conn);
     const auto hostOrder = QSysInfo::ByteOrder == QSysInfo::LittleEndian
@@ -127,6 +132,7 @@ QImage::Format windowImageFormat(xcb_connection_t *conn, xcb_window_t window, qu
     QImage::Format format = QImage::Format_Invalid;
     if (geometry && attributes) {
         *depth = geometry->depth;
+        *keepsPicture = attributes->bit_gravity == XCB_GRAVITY_NORTH_WEST;
         bool thirtyTwoBits = false;
         for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f)) {
             if (f.data->depth == *depth)
@@ -155,9 +161,16 @@ struct SharedPicture::Segment
     quint8 depth = 0;
     QImage::Format format = QImage::Format_Invalid;
     xcb_gcontext_t gc = 0;
+    // What the window keeps of its picture when its size changes.
+    bool keepsPicture = false;
     xcb_shm_seg_t id = 0;
     uchar *memory = nullptr;
     size_t size = 0;
+    // Pixels a row holds: rows keep their place in memory while the window
+    // is as wide or narrower, and with them the last picture.
+    int rowPixels = 0;
+    // The memory was made anew and holds no picture yet.
+    bool fresh = false;
     // Asked right after the last picture: the server answers requests in
     // order, so once this is answered the picture has been read. Null when
     // nothing is outstanding.
@@ -184,14 +197,18 @@ struct SharedPicture::Segment
         size = 0;
     }
 
-    // Memory for `bytes`. A window that grows a little at each step would
-    // need new memory at each; some room above is kept for that, and a
-    // window that shrank to half gives the rest back.
-    bool reserve(size_t bytes)
+    // Memory for a picture of `px`. A window that grows a little at each
+    // step would need new memory at each; rows as wide as the desktop and a
+    // quarter more of them are kept for that, and a window that shrank to
+    // half gives the rest back.
+    bool reserve(const QSize &px, int desktopPixels)
     {
-        if (memory && bytes <= size && bytes > size / 2)
+        const size_t needed = size_t(rowPixels) * 4 * size_t(px.height());
+        if (memory && px.width() <= rowPixels && needed <= size && needed > size / 2)
             return true;
         release();
+        rowPixels = std::max(px.width(), desktopPixels);
+        const size_t bytes = size_t(rowPixels) * 4 * size_t(px.height());
         const size_t page = size_t(sysconf(_SC_PAGESIZE));
         const size_t wanted = (bytes + bytes / 4 + page - 1) / page * page;
         const xcb_shm_seg_t made = xcb_generate_id(conn);
@@ -215,6 +232,7 @@ struct SharedPicture::Segment
         id = made;
         memory = static_cast<uchar *>(at);
         size = wanted;
+        fresh = true;
         return true;
     }
 
@@ -249,7 +267,8 @@ SharedPicture::SharedPicture(QWidget *window)
     segment->shm = shm;
     segment->conn = conn;
     segment->window = xcb_window_t(id);
-    segment->format = windowImageFormat(conn, segment->window, &segment->depth);
+    segment->format
+        = windowImageFormat(conn, segment->window, &segment->depth, &segment->keepsPicture);
     if (segment->format == QImage::Format_Invalid)
         return;
     segment->gc = xcb_generate_id(conn);
@@ -257,6 +276,7 @@ SharedPicture::SharedPicture(QWidget *window)
     xcb_create_gc(conn, segment->gc, segment->window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
     m_segment = std::move(segment);
     m_window->setUpdatesEnabled(false);
+    QCoreApplication::instance()->installNativeEventFilter(this);
 #endif
 }
 
@@ -264,8 +284,34 @@ SharedPicture::~SharedPicture()
 {
     if (!m_segment)
         return;
+    QCoreApplication::instance()->removeNativeEventFilter(this);
     m_segment.reset();
     m_window->setUpdatesEnabled(true);
+}
+
+bool SharedPicture::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+{
+#ifdef PETARO_SHARED_PICTURE
+    if (!m_segment || eventType != "xcb_generic_event_t")
+        return false;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    if ((event->response_type & 0x7f) != XCB_EXPOSE)
+        return false;
+    const auto *expose = static_cast<const xcb_expose_event_t *>(message);
+    if (expose->window != m_segment->window)
+        return false;
+    // Qt draws nothing while its updates are off; drawn here once the
+    // events at hand are through.
+    if (m_exposed.isEmpty()) {
+        QMetaObject::invokeMethod(
+            &m_queue, [this] { send(m_exposed); }, Qt::QueuedConnection);
+    }
+    m_exposed += QRect(expose->x, expose->y, expose->width, expose->height);
+#else
+    Q_UNUSED(eventType);
+    Q_UNUSED(message);
+#endif
+    return false;
 }
 
 bool SharedPicture::active() const
@@ -273,7 +319,35 @@ bool SharedPicture::active() const
     return m_segment != nullptr;
 }
 
-void SharedPicture::draw()
+void SharedPicture::draw(const QRegion &reflowed)
+{
+#ifdef PETARO_SHARED_PICTURE
+    if (!m_segment)
+        return;
+    const qreal ratio = m_window->devicePixelRatioF();
+    const QSize px = (QSizeF(m_window->size()) * ratio).toSize();
+    QRegion dirty;
+    if (m_shown.isEmpty() || !m_segment->keepsPicture) {
+        dirty = QRect(QPoint(), px);
+    } else {
+        // The right and bottom edges move: the bands from a little inside
+        // the nearer of the old and new edge (the border there) to the
+        // farther.
+        const int border = qCeil(2 * ratio);
+        const int x = std::min(m_shown.width(), px.width()) - border;
+        const int y = std::min(m_shown.height(), px.height()) - border;
+        dirty += QRect(x, 0, px.width() - x, px.height());
+        dirty += QRect(0, y, px.width(), px.height() - y);
+        for (const QRect &r : reflowed)
+            dirty += QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio).toAlignedRect();
+    }
+    send(dirty);
+#else
+    Q_UNUSED(reflowed);
+#endif
+}
+
+void SharedPicture::send(QRegion dirty)
 {
 #ifdef PETARO_SHARED_PICTURE
     if (!m_segment)
@@ -282,15 +356,31 @@ void SharedPicture::draw()
     const QSize px = (QSizeF(m_window->size()) * ratio).toSize();
     if (px.isEmpty())
         return;
-    const qsizetype stride = qsizetype(px.width()) * 4;
     Segment &s = *m_segment;
     s.awaitRead();
-    if (!s.reserve(size_t(stride) * size_t(px.height()))) {
+    const QScreen *screen = m_window->screen();
+    const int desktop = screen ? qCeil(screen->virtualSize().width() * ratio) : 0;
+    if (!s.reserve(px, desktop)) {
         // No memory to be had: Qt draws the window again.
+        QCoreApplication::instance()->removeNativeEventFilter(this);
         m_segment.reset();
         m_window->setUpdatesEnabled(true);
         return;
     }
+    if (s.fresh)
+        dirty = QRect(QPoint(), px);
+    s.fresh = false;
+    dirty += m_exposed;
+    m_exposed = QRegion();
+    // Drawn in the window's own coordinates, whole pixels of them, and
+    // sent as device pixels.
+    QRegion logical;
+    for (const QRect &r : dirty &QRect(QPoint(), px))
+        logical += QRectF(QPointF(r.topLeft()) / ratio, QSizeF(r.size()) / ratio).toAlignedRect();
+    logical &= m_window->rect();
+    if (logical.isEmpty())
+        return;
+    const qsizetype stride = qsizetype(s.rowPixels) * 4;
     QImage image(s.memory, px.width(), px.height(), stride, s.format);
     image.setDevicePixelRatio(ratio);
     {
@@ -298,18 +388,30 @@ void SharedPicture::draw()
         // itself; each draws itself over it, as Qt would (the background
         // behind a child is the window's).
         QPainter painter(&image);
-        m_window->render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        m_window->render(&painter, QPoint(), logical, QWidget::DrawWindowBackground);
         const auto children = m_window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
         for (QWidget *child : children) {
-            if (child->isVisible() && !child->isWindow())
-                child->render(&painter, child->pos(), QRegion(), QWidget::DrawChildren);
+            const QRegion part = logical & child->geometry();
+            if (child->isVisible() && !child->isWindow() && !part.isEmpty()) {
+                child->render(
+                    &painter, child->pos(), part.translated(-child->pos()), QWidget::DrawChildren);
+            }
         }
     }
-    s.shm->putImage(s.conn, s.window, s.gc, quint16(px.width()), quint16(px.height()), 0, 0,
-        quint16(px.width()), quint16(px.height()), 0, 0, s.depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
-        s.id, 0);
+    const auto rows = quint16(s.size / size_t(stride));
+    for (const QRect &l : logical) {
+        const QRect r
+            = QRectF(QPointF(l.topLeft()) * ratio, QSizeF(l.size()) * ratio).toAlignedRect()
+            & QRect(QPoint(), px);
+        s.shm->putImage(s.conn, s.window, s.gc, quint16(s.rowPixels), rows, quint16(r.x()),
+            quint16(r.y()), quint16(r.width()), quint16(r.height()), qint16(r.x()), qint16(r.y()),
+            s.depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, s.id, 0);
+    }
     s.read = xcb_get_input_focus(s.conn);
     xcb_flush(s.conn);
+    m_shown = px;
+#else
+    Q_UNUSED(dirty);
 #endif
 }
 

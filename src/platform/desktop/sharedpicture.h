@@ -1,5 +1,10 @@
 #pragma once
 
+#include <QAbstractNativeEventFilter>
+#include <QObject>
+#include <QRegion>
+#include <QSize>
+
 #include <memory>
 
 class QWidget;
@@ -19,23 +24,43 @@ namespace petaro {
 // descriptors, an unusual pixel format), it does nothing and leaves Qt's
 // drawing on. The memory (the present size and a quarter more, for a window
 // that grows) is held only while the object lives.
-class SharedPicture
+//
+// The window's picture is taken to hang from its top-left corner, as Qt's
+// windows keep it when they change size (north-west bit gravity): after the
+// first picture only what a new size changes is drawn and sent, the bands
+// along the right and bottom edges, what the caller names, and what the X
+// server asked for again (another window uncovering it).
+class SharedPicture : public QAbstractNativeEventFilter
 {
 public:
     explicit SharedPicture(QWidget *window);
-    ~SharedPicture();
+    ~SharedPicture() override;
     SharedPicture(const SharedPicture &) = delete;
     SharedPicture &operator=(const SharedPicture &) = delete;
 
     // Whether the window's pictures go through shared memory.
     bool active() const;
-    // Draws the window whole at its present size.
-    void draw();
+    // Draws the window at its present size: what changed since the last
+    // picture, and `reflowed` (in the window's coordinates), where its
+    // contents moved within the window, such as text wrapped anew.
+    void draw(const QRegion &reflowed = {});
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override;
 
 private:
     struct Segment;
+    // Device pixels of the window to draw and send.
+    void send(QRegion dirty);
+
     QWidget *m_window;
     std::unique_ptr<Segment> m_segment;
+    // The size of the picture in the window, in device pixels; empty before
+    // the first.
+    QSize m_shown;
+    // Asked for again by the X server, not drawn yet.
+    QRegion m_exposed;
+    // Queued redraws of m_exposed go with the object.
+    QObject m_queue;
 };
 
 } // namespace petaro
