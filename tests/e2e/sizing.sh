@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sizing a note by its bottom-right corner, at 96 dpi or with Qt's scale of
+# Sizing a note by its bottom-right corner, and then by its top-left one
+# (which moves it too), at 96 dpi or with Qt's scale of
 # 1.5 (QT_FONT_DPI=144): while the button is held the note takes each new
 # size with its whole picture (border, colour, text), also where it grows
 # and then narrows so far that its text wraps anew, the release leaves
@@ -86,5 +87,30 @@ e2e_assert_eq "$nx $ny $w $h" "$(e2e_window_geometry "$note")" "the note's place
 e2e_expect_within 10 "the note's picture holds still after the restart" e2e_picture_settled "$note"
 e2e_screenshot 4-restarted >/dev/null
 e2e_check "the note after the restart looks as it did held" test "$E2E_PICTURE" == "$held"
+
+# ---- the top-left corner: the note moves as it grows
+nx=$((nx - 60))
+ny=$((ny - 45))
+w=$((w + 60))
+h=$((h + 45))
+e2e_pointer_to $((nx + 61)) $((ny + 46))
+xdotool mousedown 1
+for ((step = 1; step <= steps; ++step)); do
+    xdotool mousemove --sync $((nx + 61 - 60 * step / steps)) $((ny + 46 - 45 * step / steps))
+done
+e2e_expect_within 10 "the note at $nx $ny, $w x $h with the button held" sized "$w" "$h"
+e2e_expect_within 10 "the held note's picture holds still" e2e_picture_settled "$note"
+held=$E2E_PICTURE
+e2e_screenshot 5-top-left >/dev/null
+xdotool mouseup 1
+e2e_stop_program "$E2E_PID" TERM 10
+e2e_start_program QT_FONT_DPI="$dpi"
+e2e_wait_tray_icon 20
+e2e_expect_within 10 "the note window alone on the screen after the second restart" e2e_only_window >/dev/null
+note=$(e2e_only_window)
+e2e_assert_eq "$nx $ny $w $h" "$(e2e_window_geometry "$note")" \
+    "the note's place and size after the second restart"
+e2e_expect_within 10 "the note's picture holds still after the second restart" e2e_picture_settled "$note"
+e2e_check "the note after the second restart looks as it did held" test "$E2E_PICTURE" == "$held"
 e2e_stop_program "$E2E_PID" TERM 10
 e2e_pass
