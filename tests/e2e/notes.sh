@@ -82,12 +82,8 @@ e2e_assert_eq 0 "$E2E_EXIT_CODE" "exit code after ペタロの終了"
 e2e_check "record 1 as it was written at the drag" test "$record" == "$(e2e_dump_record "$notes" 1)"
 
 # ---- the next start: the note at the same place, its record unchanged
-e2e_start_program
-e2e_wait_tray_icon 20
-e2e_expect_within 10 "the note window alone on the screen after the restart" e2e_only_window >/dev/null
-note=$(e2e_only_window)
-e2e_assert_eq "$((nx + dx)) $((ny + dy)) $nw $nh" "$(e2e_window_geometry "$note")" \
-    "the note's place and size after the restart"
+e2e_start_with_note "$((nx + dx)) $((ny + dy)) $nw $nh" "after the restart"
+note=$E2E_NOTE
 e2e_expect_within 10 "the note shows its text after the restart" e2e_text_shown "$note"
 e2e_screenshot 4-restarted >/dev/null
 same_picture() { [[ $(e2e_window_picture "$note") == "$E2E_PICTURE" ]]; }

@@ -25,6 +25,19 @@ text_share=0.0005
 
 sized() { [[ $(e2e_window_geometry "$note") == "$nx $ny $1 $2" ]]; }
 
+# Ends the program and starts it again: the note at "$nx $ny $w $h" looks as
+# it did held.
+restarts_as_held()
+{
+    e2e_stop_program "$E2E_PID" TERM 10
+    e2e_assert_eq 0 "$E2E_EXIT_CODE" "exit code after SIGTERM"
+    e2e_start_with_note "$nx $ny $w $h" "$1" QT_FONT_DPI="$dpi"
+    note=$E2E_NOTE
+    e2e_expect_within 10 "the note's picture holds still $1" e2e_picture_settled "$note"
+    e2e_screenshot "$2" >/dev/null
+    e2e_check "the note $1 looks as it did held" test "$E2E_PICTURE" == "$held"
+}
+
 e2e_start_program QT_FONT_DPI="$dpi"
 e2e_wait_tray_icon 20
 e2e_write_note "$text"
@@ -75,18 +88,9 @@ e2e_assert_eq "$nx $ny $w $h" "$(e2e_window_geometry "$note")" "the note's place
 logical() { awk -v px="$1" -v d="$2" -v dpi="$dpi" 'BEGIN { printf "%d", (int(px * 96 / dpi + 0.5) + d * 96 / dpi) * 15 }'; }
 e2e_assert_eq "$(logical "$nw" "$dx") $(logical "$nh" "$dy")" \
     "$(e2e_field "$notes" 1 556 4) $(e2e_field "$notes" 1 560 4)" "record 1 width and height after the release"
-e2e_stop_program "$E2E_PID" TERM 10
-e2e_assert_eq 0 "$E2E_EXIT_CODE" "exit code after SIGTERM"
 
 # ---- the next start draws the note from its record as it looked held
-e2e_start_program QT_FONT_DPI="$dpi"
-e2e_wait_tray_icon 20
-e2e_expect_within 10 "the note window alone on the screen after the restart" e2e_only_window >/dev/null
-note=$(e2e_only_window)
-e2e_assert_eq "$nx $ny $w $h" "$(e2e_window_geometry "$note")" "the note's place and size after the restart"
-e2e_expect_within 10 "the note's picture holds still after the restart" e2e_picture_settled "$note"
-e2e_screenshot 4-restarted >/dev/null
-e2e_check "the note after the restart looks as it did held" test "$E2E_PICTURE" == "$held"
+restarts_as_held "after the restart" 4-restarted
 
 # ---- the top-left corner: the note moves as it grows
 nx=$((nx - 60))
@@ -103,14 +107,6 @@ e2e_expect_within 10 "the held note's picture holds still" e2e_picture_settled "
 held=$E2E_PICTURE
 e2e_screenshot 5-top-left >/dev/null
 xdotool mouseup 1
-e2e_stop_program "$E2E_PID" TERM 10
-e2e_start_program QT_FONT_DPI="$dpi"
-e2e_wait_tray_icon 20
-e2e_expect_within 10 "the note window alone on the screen after the second restart" e2e_only_window >/dev/null
-note=$(e2e_only_window)
-e2e_assert_eq "$nx $ny $w $h" "$(e2e_window_geometry "$note")" \
-    "the note's place and size after the second restart"
-e2e_expect_within 10 "the note's picture holds still after the second restart" e2e_picture_settled "$note"
-e2e_check "the note after the second restart looks as it did held" test "$E2E_PICTURE" == "$held"
+restarts_as_held "after the second restart" 6-restarted
 e2e_stop_program "$E2E_PID" TERM 10
 e2e_pass
