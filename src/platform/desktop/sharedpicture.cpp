@@ -314,11 +314,6 @@ bool SharedPicture::nativeEventFilter(const QByteArray &eventType, void *message
     return false;
 }
 
-bool SharedPicture::active() const
-{
-    return m_segment != nullptr;
-}
-
 void SharedPicture::draw(const QRegion &reflowed)
 {
 #ifdef PETARO_SHARED_PICTURE

@@ -22,8 +22,9 @@ namespace petaro {
 // window are off, and come back on (one whole picture) when it goes. Made
 // where shared memory cannot be had (no X, a remote server, no MIT-SHM file
 // descriptors, an unusual pixel format), it does nothing and leaves Qt's
-// drawing on. The memory (the present size and a quarter more, for a window
-// that grows) is held only while the object lives.
+// drawing on. The memory (rows as wide as the desktop, a quarter more of
+// them than the window is high, for a window that grows) is held only while
+// the object lives.
 //
 // The window's picture is taken to hang from its top-left corner, as Qt's
 // windows keep it when they change size (north-west bit gravity): after the
@@ -38,8 +39,6 @@ public:
     SharedPicture(const SharedPicture &) = delete;
     SharedPicture &operator=(const SharedPicture &) = delete;
 
-    // Whether the window's pictures go through shared memory.
-    bool active() const;
     // Draws the window at its present size: what changed since the last
     // picture, and `reflowed` (in the window's coordinates), where its
     // contents moved within the window, such as text wrapped anew.
