@@ -8,7 +8,7 @@
 set -euo pipefail
 
 PETARO_BASE_PACKAGES=(g++ cmake ninja-build qt6-base-dev qt6-translations-l10n
-                      qt6-svg-dev libgl-dev libxcb1-dev fonts-ipafont-gothic)
+                      qt6-svg-dev libgl-dev libxcb1-dev libxcb-shm0-dev fonts-ipafont-gothic)
 
 # petaro_install_packages PACKAGE...: installs those of the Debian packages
 # that are missing; the package lists are refreshed once, and only when

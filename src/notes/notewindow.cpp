@@ -4,6 +4,7 @@
 #include "notes/noteaccessible.h"
 #include "notes/noteapp.h"
 #include "platform/desktop/inputfocus.h"
+#include "platform/desktop/sharedpicture.h"
 #include "platform/text/fixedtext.h"
 #include "platform/ui/appicons.h"
 #include "platform/ui/colors.h"
@@ -119,6 +120,8 @@ NoteWindow::NoteWindow(NoteApp &app, int slot)
     m_takenSize = design.size();
     fitLabel();
 }
+
+NoteWindow::~NoteWindow() = default;
 
 void NoteWindow::Load()
 {
@@ -279,6 +282,14 @@ void NoteWindow::showEvent(QShowEvent *event)
         m_shownBefore = true;
         sizeChanged(SizeChange::FirstShow);
     }
+}
+
+void NoteWindow::hideEvent(QHideEvent *event)
+{
+    // Hidden while being sized (peeled from its menu): shown again, Qt draws
+    // it.
+    m_sizingPicture.reset();
+    QWidget::hideEvent(event);
 }
 
 // The one place that decides when a size reaches Resize, which then fits

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -16,6 +17,7 @@ class QMouseEvent;
 namespace petaro {
 
 class NoteApp;
+class SharedPicture;
 
 // formFusen: one note on the desktop, the window of slot `slot`. A
 // frameless tool window with a thin border, the note colour as background
@@ -27,6 +29,7 @@ class NoteWindow : public QWidget
 
 public:
     NoteWindow(NoteApp &app, int slot);
+    ~NoteWindow() override;
 
     // The load handler: applies the slot, sets visibility, writes the record.
     void Load();
@@ -70,6 +73,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -104,6 +108,8 @@ private:
     void edit();
     void startDrag(Drag kind, const QPointF &globalPos, Qt::Edges edges = {});
     void dragTo(const QPointF &globalPos);
+    void sizeTo(const QRect &px);
+    QRect textArea(const QRect &label) const;
     bool dragOutlivedItsButton(const QMouseEvent *event) const;
     void endDrag();
 
@@ -126,6 +132,8 @@ private:
     Qt::Edges m_dragEdges;
     QPoint m_pressGlobal;
     QRect m_dragStart;
+    // While a sizing drag goes on, the note's pictures at each new size.
+    std::unique_ptr<SharedPicture> m_sizingPicture;
 };
 
 } // namespace petaro

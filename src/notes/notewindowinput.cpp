@@ -4,11 +4,15 @@
 #include "notes/noteapp.h"
 #include "notes/noteeditor.h"
 #include "notes/notemenu.h"
+#include "platform/desktop/sharedpicture.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+
+#include <algorithm>
 
 // The note window's mouse and activation handling.
 
@@ -149,6 +153,9 @@ void NoteWindow::mouseDoubleClickEvent(QMouseEvent *event)
 
 void NoteWindow::popupMenu(std::optional<QPoint> at)
 {
+    // A menu over a note being sized: Qt draws the note again, also where
+    // the menu covered it.
+    m_sizingPicture.reset();
     activateForPress();
     FusenPopupMenu(m_app, at);
 }
@@ -196,7 +203,34 @@ void NoteWindow::dragTo(const QPointF &globalPos)
     if (m_drag == Drag::Move)
         move(m_dragStart.topLeft() + d);
     else if (m_drag == Drag::Size)
-        applyGeometry(sizedRect(m_dragStart, m_dragEdges, d.x(), d.y(), SmallestDragPx));
+        sizeTo(sizedRect(m_dragStart, m_dragEdges, d.x(), d.y(), SmallestDragPx));
+}
+
+// Each step of a sizing drag is a picture of a new size. Through shared
+// memory it costs about the same at any size; sent over the connection, as
+// Qt sends the program's pictures, it costs the more the larger the note.
+void NoteWindow::sizeTo(const QRect &px)
+{
+    const QSize before = size();
+    if (px.size() != before && !m_sizingPicture)
+        m_sizingPicture = std::make_unique<SharedPicture>(this);
+    const QRect labelBefore = m_label->geometry();
+    applyGeometry(px);
+    // The size may have ended the drag (too small), and with it the picture.
+    if (m_sizingPicture && size() != before)
+        m_sizingPicture->draw(QRegion(textArea(labelBefore)) + textArea(m_label->geometry()));
+}
+
+// Where the label, at `label`, draws its text: its lines wrapped at that
+// width from the top, with a line more for what glyphs draw below their
+// boxes (underline, descents). The rest of the label is the note's colour.
+QRect NoteWindow::textArea(const QRect &label) const
+{
+    const QFontMetrics metrics(m_label->font());
+    const QRect text = metrics.boundingRect(QRect(0, 0, label.width(), label.height()),
+        int(m_label->alignment()) | Qt::TextWordWrap, m_label->text());
+    return { label.x(), label.y(), label.width(),
+        std::min(label.height(), text.height() + metrics.height()) };
 }
 
 // A menu or dialog opened during a drag (the right button, say) takes the
@@ -211,6 +245,8 @@ void NoteWindow::endDrag()
 {
     const Drag kind = m_drag;
     m_drag = Drag::None;
+    // Qt draws the note again, at the size it ended at.
+    m_sizingPicture.reset();
     if (kind == Drag::Move) {
         storePosition();
         writeRecord();

@@ -30,8 +30,21 @@
 #                             character.
 #   e2e_dark_share WIN        Prints the share, 0 to 1, of dark pixels
 #                             (text) inside WIN, two pixels in from its edge.
+#   e2e_text_shown WIN [SHARE]
+#                             Succeeds where more than SHARE (default 0.005)
+#                             of WIN is dark: text on a light note.
 #   e2e_window_picture WIN    Prints a signature of WIN's pixels on the
 #                             screen; equal signatures, equal pictures.
+#   e2e_picture_settled WIN   Succeeds once two looks at WIN agree, and sets
+#                             E2E_PICTURE to that picture's signature.
+#   e2e_only_window           Prints the id of the program's only visible
+#                             window; fails where it has none or several.
+#   e2e_start_with_note GEOMETRY WHAT [ENV...]
+#                             Starts the program (ENV as e2e_start_program
+#                             takes it) and waits for its tray icon and its
+#                             only window, a note, which must stand at
+#                             GEOMETRY ("x y w h"); sets E2E_NOTE to it. WHAT
+#                             ("after the restart") ends the messages.
 #   e2e_commit_editor WIN     Commits the editor WIN with its menu bar's
 #                             first item, "ペタロ", at the top left of its
 #                             client area, and waits until it closes.
@@ -167,7 +180,33 @@ e2e_dark_share()
     _e2e_window_pixels "$1" 2 -colorspace Gray -threshold 50% -negate -format '%[fx:mean]' info:
 }
 
+e2e_text_shown() { awk -v s="$(e2e_dark_share "$1")" -v min="${2:-0.005}" 'BEGIN { exit !(s > min) }'; }
+
 e2e_window_picture() { _e2e_window_pixels "$1" 0 -format '%#' info:; }
+
+e2e_picture_settled()
+{
+    E2E_PICTURE=$(e2e_window_picture "$1")
+    [[ $(e2e_window_picture "$1") == "$E2E_PICTURE" ]]
+}
+
+e2e_only_window()
+{
+    local windows
+    windows=$(e2e_windows)
+    [[ -n $windows && $windows != *$'\n'* ]] && echo "$windows"
+}
+
+e2e_start_with_note()
+{
+    local geometry=$1 what=$2
+    shift 2
+    e2e_start_program "$@"
+    e2e_wait_tray_icon 20
+    e2e_expect_within 10 "the note window alone on the screen $what" e2e_only_window >/dev/null
+    E2E_NOTE=$(e2e_only_window)
+    e2e_assert_eq "$geometry" "$(e2e_window_geometry "$E2E_NOTE")" "the note's place and size $what"
+}
 
 e2e_commit_editor()
 {

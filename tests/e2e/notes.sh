@@ -22,24 +22,6 @@ note_written()
     [[ $(e2e_bytes "$notes" 1 554 2) == ffff && $(e2e_bytes "$notes" 1 0 512) == "$expected_text" ]]
 }
 
-# Some dark text pixels on the light note.
-text_shown() { awk -v s="$(e2e_dark_share "$1")" 'BEGIN { exit !(s > 0.005) }'; }
-
-# Sets picture to the note's picture once two looks at it agree.
-picture_settled()
-{
-    picture=$(e2e_window_picture "$note")
-    [[ $(e2e_window_picture "$note") == "$picture" ]]
-}
-
-# The program's only visible window, printed as its id.
-only_window()
-{
-    local windows
-    windows=$(e2e_windows)
-    [[ -n $windows && $windows != *$'\n'* ]] && echo "$windows"
-}
-
 # ---- a new note from a double-click on the tray icon
 e2e_start_program
 e2e_wait_tray_icon 20
@@ -57,11 +39,11 @@ e2e_screenshot 1-editor >/dev/null
 # the editor's client area (no window manager: no frame around it)
 e2e_commit_editor "$editor"
 e2e_expect_within 10 "record 1 in use with the typed text" note_written
-e2e_expect_within 10 "the note window alone on the screen" only_window >/dev/null
-note=$(only_window)
+e2e_expect_within 10 "the note window alone on the screen" e2e_only_window >/dev/null
+note=$(e2e_only_window)
 read -r nx ny nw nh <<<"$(e2e_window_geometry "$note")"
 e2e_log "note $note at $nx $ny, $nw x $nh"
-e2e_expect_within 10 "the note shows the text" text_shown "$note"
+e2e_expect_within 10 "the note shows the text" e2e_text_shown "$note"
 e2e_screenshot 2-committed >/dev/null
 
 # ---- drag the note by its text
@@ -88,8 +70,8 @@ e2e_assert_eq $((top + dy * 15)) "$(e2e_field "$notes" 1 568 4)" "record 1 top a
 moved_left=$(($(e2e_field "$notes" 1 564 4) - left - dx * 15))
 ((moved_left > -15 && moved_left < 15)) ||
     e2e_fail "record 1 left moved by $((dx * 15 + moved_left)) twips, not by about $((dx * 15))"
-e2e_expect_within 10 "the note still shows its text" text_shown "$note"
-e2e_expect_within 10 "the note's picture holds still" picture_settled
+e2e_expect_within 10 "the note still shows its text" e2e_text_shown "$note"
+e2e_expect_within 10 "the note's picture holds still" e2e_picture_settled "$note"
 record=$(e2e_dump_record "$notes" 1)
 
 # ---- quit from the tray menu's last item, "ペタロの終了"
@@ -100,15 +82,11 @@ e2e_assert_eq 0 "$E2E_EXIT_CODE" "exit code after ペタロの終了"
 e2e_check "record 1 as it was written at the drag" test "$record" == "$(e2e_dump_record "$notes" 1)"
 
 # ---- the next start: the note at the same place, its record unchanged
-e2e_start_program
-e2e_wait_tray_icon 20
-e2e_expect_within 10 "the note window alone on the screen after the restart" only_window >/dev/null
-note=$(only_window)
-e2e_assert_eq "$((nx + dx)) $((ny + dy)) $nw $nh" "$(e2e_window_geometry "$note")" \
-    "the note's place and size after the restart"
-e2e_expect_within 10 "the note shows its text after the restart" text_shown "$note"
+e2e_start_with_note "$((nx + dx)) $((ny + dy)) $nw $nh" "after the restart"
+note=$E2E_NOTE
+e2e_expect_within 10 "the note shows its text after the restart" e2e_text_shown "$note"
 e2e_screenshot 4-restarted >/dev/null
-same_picture() { [[ $(e2e_window_picture "$note") == "$picture" ]]; }
+same_picture() { [[ $(e2e_window_picture "$note") == "$E2E_PICTURE" ]]; }
 e2e_expect_within 10 "the note looks as it did before the restart" same_picture
 e2e_assert_eq "$record" "$(e2e_dump_record "$notes" 1)" "record 1 after the restart"
 e2e_stop_program "$E2E_PID" TERM 10

@@ -69,10 +69,26 @@ void followSessionInputMethod()
         qputenv("QT_IM_MODULE", module);
 }
 
+namespace {
+bool g_sharedMemoryRefused = false;
+bool g_sharedMemoryOffByUs = false;
+} // namespace
+
 void preferImagesOverTheConnection()
 {
-    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
-        qputenv("QT_XCB_NO_MITSHM", "1");
+    if (g_sharedMemoryOffByUs)
+        return;
+    if (qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) {
+        g_sharedMemoryRefused = true;
+        return;
+    }
+    qputenv("QT_XCB_NO_MITSHM", "1");
+    g_sharedMemoryOffByUs = true;
+}
+
+bool sharedMemoryRefused()
+{
+    return g_sharedMemoryRefused;
 }
 
 } // namespace petaro

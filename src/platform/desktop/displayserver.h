@@ -31,7 +31,14 @@ void followSessionInputMethod();
 // seconds. With X shared memory, repainting a region the server may still
 // be reading waits for a round trip first; sent over the connection, a
 // repaint is a single write. Leaves a value the user set alone. Call before
-// QApplication exists.
+// QApplication exists. (Qt reads the variable once, as it connects, and then
+// gives every window's pictures shared memory or none; see SharedPicture for
+// the one place the program uses it itself.)
 void preferImagesOverTheConnection();
+
+// Whether the user set QT_XCB_NO_MITSHM (any value, as Qt takes it) before
+// preferImagesOverTheConnection: then the program keeps off X shared memory
+// too.
+bool sharedMemoryRefused();
 
 } // namespace petaro

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QAbstractNativeEventFilter>
+#include <QObject>
+#include <QRegion>
+#include <QSize>
+
+#include <memory>
+
+class QWidget;
+
+namespace petaro {
+
+// A window's pictures through X shared memory, for the moments one window
+// changes size at every pointer step. The program otherwise sends its
+// pictures over the connection (see preferImagesOverTheConnection): a
+// picture of a new size goes whole, which takes longer the larger the
+// window. Here the picture is drawn into memory the X server reads itself,
+// so a step costs a round trip, whatever the size.
+//
+// While one exists the window is drawn only through it: Qt's updates of the
+// window are off, and come back on (one whole picture) when it goes. Made
+// where shared memory cannot be had (no X, a remote server, no MIT-SHM file
+// descriptors, an unusual pixel format), it does nothing and leaves Qt's
+// drawing on. The memory (rows as wide as the desktop, a quarter more of
+// them than the window is high, for a window that grows) is held only while
+// the object lives.
+//
+// The window's picture is taken to hang from its top-left corner, as Qt's
+// windows keep it when they change size (north-west bit gravity): after the
+// first picture only what a new size changes is drawn and sent, the bands
+// along the right and bottom edges, what the caller names, and what the X
+// server asked for again (another window uncovering it).
+class SharedPicture : public QAbstractNativeEventFilter
+{
+public:
+    explicit SharedPicture(QWidget *window);
+    ~SharedPicture() override;
+    SharedPicture(const SharedPicture &) = delete;
+    SharedPicture &operator=(const SharedPicture &) = delete;
+
+    // Draws the window at its present size: what changed since the last
+    // picture, and `reflowed` (in the window's coordinates), where its
+    // contents moved within the window, such as text wrapped anew.
+    void draw(const QRegion &reflowed = {});
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override;
+
+private:
+    struct Segment;
+    // Device pixels of the window to draw and send.
+    void send(QRegion dirty);
+
+    QWidget *m_window;
+    std::unique_ptr<Segment> m_segment;
+    // The size of the picture in the window, in device pixels; empty before
+    // the first.
+    QSize m_shown;
+    // Asked for again by the X server, not drawn yet.
+    QRegion m_exposed;
+    // Queued redraws of m_exposed go with the object.
+    QObject m_queue;
+};
+
+} // namespace petaro
