@@ -11,10 +11,19 @@ QByteArray platformRequest(const QByteArray &sessionType, const QByteArray &wayl
 {
     if (!chosenPlatform.trimmed().isEmpty() || platformArgument)
         return {};
-    const bool wayland = sessionType.trimmed().toLower() == "wayland" || !waylandDisplay.isEmpty();
-    if (!wayland)
+    if (!isWaylandSession(sessionType, waylandDisplay))
         return {};
     return QByteArrayLiteral("xcb;wayland");
+}
+
+bool isWaylandSession(const QByteArray &sessionType, const QByteArray &waylandDisplay)
+{
+    return sessionType.trimmed().toLower() == "wayland" || !waylandDisplay.isEmpty();
+}
+
+bool onWaylandSession()
+{
+    return isWaylandSession(qgetenv("XDG_SESSION_TYPE"), qgetenv("WAYLAND_DISPLAY"));
 }
 
 void requestX11OnWayland(int argc, char **argv)

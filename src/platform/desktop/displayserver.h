@@ -15,6 +15,12 @@ QByteArray platformRequest(const QByteArray &sessionType, const QByteArray &wayl
 // Applies platformRequest to this process; call before QApplication exists.
 void requestX11OnWayland(int argc, char **argv);
 
+// Whether the session is a Wayland compositor's (the program's X windows are
+// XWayland's): by the session type, or a Wayland display named.
+bool isWaylandSession(const QByteArray &sessionType, const QByteArray &waylandDisplay);
+// isWaylandSession for this process's environment.
+bool onWaylandSession();
+
 // Where the session names its input method only for X and GTK programs
 // (XMODIFIERS=@im=ibus, GTK_IM_MODULE=ibus, as GNOME may for XWayland),
 // Qt loads none and typing stays romaji. Returns the Qt module for the

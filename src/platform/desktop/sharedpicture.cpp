@@ -260,6 +260,11 @@ SharedPicture::SharedPicture(QWidget *window)
     const WId id = window->internalWinId();
     if (!conn || !id || !window->isVisible() || !window->updatesEnabled())
         return;
+    // A Wayland compositor (mutter) shows a window's new size only once the
+    // program says it drew it there, which Qt's own drawing does: with this
+    // picture instead, the new bands stayed black until the release.
+    if (onWaylandSession())
+        return;
     const ShmCalls *shm = sharedMemoryRefused() ? nullptr : shmCalls();
     if (!shm || !serverMakesSegments(conn, *shm))
         return;

@@ -21,10 +21,10 @@ namespace petaro {
 // While one exists the window is drawn only through it: Qt's updates of the
 // window are off, and come back on (one whole picture) when it goes. Made
 // where shared memory cannot be had (no X, a remote server, no MIT-SHM file
-// descriptors, an unusual pixel format), it does nothing and leaves Qt's
-// drawing on. The memory (rows as wide as the desktop, a quarter more of
-// them than the window is high, for a window that grows) is held only while
-// the object lives.
+// descriptors, an unusual pixel format) or the X server is a Wayland
+// compositor's, it does nothing and leaves Qt's drawing on. The memory (rows as wide as the
+// desktop, a quarter more of them than the window is high, for a window that grows) is held only
+// while the object lives.
 //
 // The window's picture is taken to hang from its top-left corner, as Qt's
 // windows keep it when they change size (north-west bit gravity): after the
