@@ -12,6 +12,8 @@
 
 class QKeyEvent;
 class QLabel;
+class QMoveEvent;
+class QTimer;
 class QMouseEvent;
 
 namespace petaro {
@@ -78,9 +80,12 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
 
 private:
-    enum class Drag { None, Move, Size };
+    // SystemMove: the window manager moves the note (under a Wayland
+    // compositor); the others follow the mouse here.
+    enum class Drag { None, Move, SystemMove, Size };
     enum class SizeChange { Own, FirstShow, Reported };
 
     void applySlot(bool withEffects);
@@ -107,6 +112,8 @@ private:
     void popupMenu(std::optional<QPoint> at = std::nullopt);
     void edit();
     void startDrag(Drag kind, const QPointF &globalPos, Qt::Edges edges = {});
+    bool startSystemMove();
+    void keepSystemMovePlace();
     void dragTo(const QPointF &globalPos);
     void sizeTo(const QRect &px);
     QRect textArea(const QRect &label) const;
@@ -132,6 +139,8 @@ private:
     Qt::Edges m_dragEdges;
     QPoint m_pressGlobal;
     QRect m_dragStart;
+    // Keeps the place each time a move by the window manager pauses.
+    QTimer *m_moveSettle = nullptr;
     // While a sizing drag goes on, the note's pictures at each new size.
     std::unique_ptr<SharedPicture> m_sizingPicture;
 };

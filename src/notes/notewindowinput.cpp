@@ -4,6 +4,7 @@
 #include "notes/noteapp.h"
 #include "notes/noteeditor.h"
 #include "notes/notemenu.h"
+#include "platform/desktop/displayserver.h"
 #include "platform/desktop/sharedpicture.h"
 
 #include <QCloseEvent>
@@ -11,6 +12,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -80,7 +83,7 @@ bool NoteWindow::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonPress: textPressed(static_cast<QMouseEvent *>(event)); return true;
     case QEvent::MouseButtonRelease: {
         auto *e = static_cast<QMouseEvent *>(event);
-        if (e->button() == Qt::LeftButton && m_drag == Drag::Move)
+        if (e->button() == Qt::LeftButton && (m_drag == Drag::Move || m_drag == Drag::SystemMove))
             endDrag();
         return true;
     }
@@ -100,6 +103,8 @@ void NoteWindow::textPressed(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton) {
         activateForPress();
+        if (startSystemMove())
+            return;
         startDrag(Drag::Move, event->globalPosition());
     } else if (event->button() == Qt::RightButton) {
         popupMenu();
@@ -197,6 +202,43 @@ void NoteWindow::startDrag(Drag kind, const QPointF &globalPos, Qt::Edges edges)
     m_dragStart = QRect(pos(), size());
 }
 
+// Under a Wayland compositor the pointer positions XWayland reports run
+// ahead of where the compositor shows a window that moves, by the last
+// move; a note following them ran ahead of the pointer (GNOME). There the
+// window manager moves the note. It keeps the mouse until the button is
+// released and tells nobody, so the place is kept each time the moves
+// pause, and once more when the mouse comes back without the button.
+bool NoteWindow::startSystemMove()
+{
+    if (!onWaylandSession() || !windowHandle() || !windowHandle()->startSystemMove())
+        return false;
+    m_drag = Drag::SystemMove;
+    m_dragStart = QRect(pos(), size());
+    return true;
+}
+
+void NoteWindow::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    if (m_drag != Drag::SystemMove)
+        return;
+    if (!m_moveSettle) {
+        m_moveSettle = new QTimer(this);
+        m_moveSettle->setSingleShot(true);
+        m_moveSettle->setInterval(300);
+        connect(m_moveSettle, &QTimer::timeout, this, &NoteWindow::keepSystemMovePlace);
+    }
+    m_moveSettle->start();
+}
+
+void NoteWindow::keepSystemMovePlace()
+{
+    if (m_drag != Drag::SystemMove || pos() == shownPlace())
+        return;
+    storePosition();
+    writeRecord();
+}
+
 void NoteWindow::dragTo(const QPointF &globalPos)
 {
     const QPoint d = globalPos.toPoint() - m_pressGlobal;
@@ -244,10 +286,12 @@ bool NoteWindow::dragOutlivedItsButton(const QMouseEvent *event) const
 void NoteWindow::endDrag()
 {
     const Drag kind = m_drag;
+    if (m_moveSettle)
+        m_moveSettle->stop();
     m_drag = Drag::None;
     // Qt draws the note again, at the size it ended at.
     m_sizingPicture.reset();
-    if (kind == Drag::Move) {
+    if (kind == Drag::Move || kind == Drag::SystemMove) {
         storePosition();
         writeRecord();
     } else if (kind == Drag::Size) {

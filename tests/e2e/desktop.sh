@@ -317,11 +317,11 @@ shot 4-note
 read -r nx ny nw nh <<<"$(e2e_window_geometry "$note")"
 e2e_log "the note $note at $nx,$ny ${nw}x$nh"
 
-# Moved by its text (move) or sized by its lower right corner (size) with
-# the mouse, by DX DY in three steps. Each step waits until the screen shows
-# the note where it should be: under XWayland a pointer that moves on before
-# the compositor has shown the note's last move is reported off by that
-# move, and the note runs ahead of the pointer.
+# Moved by its text (move: the window manager moves it here) or sized by
+# its lower right corner (size: the program follows the mouse) with the
+# mouse, by DX DY in three steps. Each step waits until the screen shows the
+# note where it should be: under XWayland a pointer that moves on before the
+# compositor has shown the note's last change is reported off by it.
 drag_note()
 {
     local how=$1 dx=$2 dy=$3 x y w h px py i want
@@ -329,6 +329,24 @@ drag_note()
     if [[ $how == move ]]; then px=$((x + w / 2)) py=$((y + h / 2)); else px=$((x + w - 2)) py=$((y + h - 2)); fi
     e2e_pointer_to "$px" "$py"
     _e2e_input mousedown 1
+    if [[ $how == move ]]; then
+        # The window manager moves the note once the program's request has
+        # reached it; a step before that is lost. Nudge the pointer a pixel
+        # at a time until the note follows, then count from there.
+        local n=0 at="$x $y $w $h" now
+        while ((n < 30)); do
+            n=$((n + 1))
+            _e2e_input mousemove --sync $((px + n)) "$py"
+            sleep 0.1
+            now=$(e2e_window_geometry "$note")
+            [[ $now != "$at" ]] && break
+        done
+        [[ $now != "$at" ]] || e2e_fail "the window manager did not take the note's move"
+        # Settled: the same place twice in a row.
+        until sleep 0.1 && [[ $(e2e_window_geometry "$note") == "$now" ]]; do now=$(e2e_window_geometry "$note"); done
+        read -r x y w h <<<"$now"
+        px=$((px + n))
+    fi
     for i in 1 2 3; do
         _e2e_input mousemove --sync $((px + dx * i / 3)) $((py + dy * i / 3))
         if [[ $how == move ]]; then
@@ -342,9 +360,10 @@ drag_note()
     _e2e_input mouseup 1
 }
 drag_note move -180 -120
-e2e_log "the note moved"
+read -r mx my _ _ <<<"$(e2e_window_geometry "$note")"
+e2e_log "the note moved to $mx,$my"
 drag_note size 60 42
-placed="$((nx - 180)) $((ny - 120)) $((nw + 60)) $((nh + 42))"
+placed="$mx $my $((nw + 60)) $((nh + 42))"
 e2e_check "the note is at $placed" geometry_is "$note" "$placed"
 e2e_log "the note moved and sized to $placed"
 
