@@ -193,7 +193,8 @@ void NoteWindow::edit()
 // The window system's own loops would take the mouse away without telling
 // us when the button goes up, and they are missing where no window manager
 // runs; tracking the mouse ourselves stores the place and size at the
-// moment of release everywhere.
+// moment of release. Only a move under a Wayland compositor is left to the
+// window manager (startSystemMove).
 void NoteWindow::startDrag(Drag kind, const QPointF &globalPos, Qt::Edges edges)
 {
     m_drag = kind;
