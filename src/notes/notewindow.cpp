@@ -274,9 +274,10 @@ void NoteWindow::resizeEvent(QResizeEvent *event)
 
 void NoteWindow::showEvent(QShowEvent *event)
 {
-    // Before the window maps: a note has no entry in the task bar.
+    // Before the window maps: a note has no entry in the task bar, and no
+    // title.
     if (!event->spontaneous())
-        keepOffTaskbar(this);
+        keepOffTaskbar(this, true);
     QWidget::showEvent(event);
     if (!event->spontaneous() && !m_shownBefore) {
         m_shownBefore = true;

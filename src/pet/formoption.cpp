@@ -109,6 +109,9 @@ FormOption::FormOption(PetApp &app)
     , m_app(app)
 {
     setObjectName(QStringLiteral("formOption"));
+    // In no task bar, as the notes: it cannot be minimised, so it needs no
+    // entry there to come back.
+    keepOffTaskbarWhenShown(this);
     setWindowTitle(kTitle);
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setAttribute(Qt::WA_DeleteOnClose);

@@ -72,6 +72,9 @@ FormSaru::FormSaru(Pet &pet)
     , m_app(pet.app())
 {
     setObjectName(QStringLiteral("formSaru"));
+    // In no task bar, as the notes: it cannot be minimised, so it needs no
+    // entry there to come back.
+    keepOffTaskbarWhenShown(this);
     setWindowTitle(QStringLiteral("ハロー"));
     // A tool window stays out of the taskbar; no close, minimise or
     // maximise box.

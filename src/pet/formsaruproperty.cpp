@@ -1,6 +1,7 @@
 #include "pet/formsaruproperty.h"
 
 #include "pet/formparts.h"
+#include "platform/desktop/inputfocus.h"
 #include "platform/ui/twips.h"
 
 #include <QLabel>
@@ -13,6 +14,9 @@ FormSaruproperty::FormSaruproperty()
     : QDialog(nullptr)
 {
     setObjectName(QStringLiteral("formSaruproperty"));
+    // In no task bar, as the notes: it cannot be minimised, so it needs no
+    // entry there to come back.
+    keepOffTaskbarWhenShown(this);
     setWindowTitle(QStringLiteral("プロパティ"));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     resize(twips::toPixels(QSize(3135, 1650)));

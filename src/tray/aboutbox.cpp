@@ -1,5 +1,6 @@
 #include "tray/aboutbox.h"
 
+#include "platform/desktop/inputfocus.h"
 #include "platform/ui/appicons.h"
 #include "platform/ui/colors.h"
 #include "platform/ui/fonts.h"
@@ -71,6 +72,9 @@ FormVirson::FormVirson(QWidget *parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("formVirson"));
+    // In no task bar, as the notes: it cannot be minimised, so it needs no
+    // entry there to come back.
+    keepOffTaskbarWhenShown(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("バージョン情報"));
     setWindowIcon(petaroTrayIcon());

@@ -36,6 +36,9 @@ e2e_assert_eq "Icon (16 x 16) Icon (32 x 32) Icon (64 x 64) " "$icons" "the pet 
 for prop in _KDE_NET_WM_DESKTOP_FILE _GTK_APPLICATION_ID; do
     e2e_assert_eq "$prop(UTF8_STRING) = \"petaro\"" "$(xprop -id "$saru" "$prop")" "the pet window's $prop"
 done
+# In no task bar (KWin lists tool windows there).
+e2e_check "the pet window keeps off the task bar" \
+    grep -q _NET_WM_STATE_SKIP_TASKBAR <<<"$(xprop -id "$saru" _NET_WM_STATE)"
 # Its class in ASCII: WM_CLASS is Latin-1, and ペタロ came out garbled
 # where no desktop entry gave the name.
 e2e_assert_eq 'WM_CLASS(STRING) = "petaro", "Petaro"' "$(xprop -id "$saru" WM_CLASS)" "the pet window's WM_CLASS"

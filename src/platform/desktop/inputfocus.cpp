@@ -252,7 +252,7 @@ void forceToFront(QWidget *window)
 #endif
 }
 
-void keepOffTaskbar(QWidget *window)
+void keepOffTaskbar(QWidget *window, bool untitled)
 {
 #ifdef PETARO_READ_XCB
     xcb_connection_t *conn = x11Connection();
@@ -273,10 +273,12 @@ void keepOffTaskbar(QWidget *window)
         askedOn = conn;
     }
     const auto id = xcb_window_t(window->winId());
-    xcb_change_property(
-        conn, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, "");
-    if (netName != XCB_ATOM_NONE && utf8 != XCB_ATOM_NONE)
-        xcb_change_property(conn, XCB_PROP_MODE_REPLACE, id, netName, utf8, 8, 0, "");
+    if (untitled) {
+        xcb_change_property(
+            conn, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, "");
+        if (netName != XCB_ATOM_NONE && utf8 != XCB_ATOM_NONE)
+            xcb_change_property(conn, XCB_PROP_MODE_REPLACE, id, netName, utf8, 8, 0, "");
+    }
     if (state == XCB_ATOM_NONE || skip[0] == XCB_ATOM_NONE || skip[1] == XCB_ATOM_NONE)
         return;
     // A withdrawn window has no state of its own (the window manager drops
@@ -284,7 +286,30 @@ void keepOffTaskbar(QWidget *window)
     xcb_change_property(conn, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, 2, skip);
 #else
     Q_UNUSED(window)
+    Q_UNUSED(untitled)
 #endif
+}
+
+namespace {
+
+class OffTaskbar : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && !event->spontaneous())
+            keepOffTaskbar(static_cast<QWidget *>(watched));
+        return false;
+    }
+};
+
+} // namespace
+
+void keepOffTaskbarWhenShown(QWidget *window)
+{
+    if (window)
+        window->installEventFilter(new OffTaskbar(window));
 }
 
 void keepAbove(QWidget *window, bool above)

@@ -27,12 +27,15 @@ void bringToFront(QWidget *window);
 void forceToFront(QWidget *window);
 
 // Keeps a window that is about to show out of the task bar and the window
-// switcher, also where the window manager lists tool windows there, and
-// leaves it without a title, as it has no title bar: Qt would call it after
+// switcher, also where the window manager lists tool windows there. Call
+// it from the window's show event, before it maps. `untitled` leaves a
+// window without a title bar without a title too: Qt would call it after
 // the program, and window managers number windows of equal titles (the
-// editor became "ペタロ <2>" beside a note). Call it from the window's show
-// event, before it maps.
-void keepOffTaskbar(QWidget *window);
+// editor became "ペタロ <2>" beside a note).
+void keepOffTaskbar(QWidget *window, bool untitled = false);
+
+// keepOffTaskbar at each showing of the window, from now on.
+void keepOffTaskbarWhenShown(QWidget *window);
 
 // Keeps a window above all others, or lets it be stacked again.
 void keepAbove(QWidget *window, bool above);
