@@ -260,9 +260,9 @@ SharedPicture::SharedPicture(QWidget *window)
     const WId id = window->internalWinId();
     if (!conn || !id || !window->isVisible() || !window->updatesEnabled())
         return;
-    // A Wayland compositor (mutter) shows a window's new size only once the
-    // program says it drew it there, which Qt's own drawing does: with this
-    // picture instead, the new bands stayed black until the release.
+    // Under a Wayland compositor (mutter) the new bands drawn here stayed
+    // black on the screen until the release, also when the compositor's
+    // wait for a drawn size was answered; Qt's own drawing shows them.
     if (onWaylandSession())
         return;
     const ShmCalls *shm = sharedMemoryRefused() ? nullptr : shmCalls();
