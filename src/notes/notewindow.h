@@ -112,7 +112,7 @@ private:
     void popupMenu(std::optional<QPoint> at = std::nullopt);
     void edit();
     void startDrag(Drag kind, const QPointF &globalPos, Qt::Edges edges = {});
-    bool startSystemMove();
+    bool handedOverMove(const QPointF &globalPos);
     void keepSystemMovePlace();
     void dragTo(const QPointF &globalPos);
     void sizeTo(const QRect &px);
@@ -139,6 +139,8 @@ private:
     Qt::Edges m_dragEdges;
     QPoint m_pressGlobal;
     QRect m_dragStart;
+    // The next motion far enough gives the move to the window manager.
+    bool m_handOverMove = false;
     // Keeps the place each time a move by the window manager pauses.
     QTimer *m_moveSettle = nullptr;
     // While a sizing drag goes on, the note's pictures at each new size.

@@ -25,6 +25,9 @@ namespace {
 // Smallest outer size a sizing drag makes, in pixels, so the rectangle never
 // turns inside out; the minimum client test refuses it long before.
 constexpr int SmallestDragPx = 3;
+// How far the pointer goes with the button held before the window manager
+// is given the move: less than a double-click's jitter does not count.
+constexpr int HandOverDistance = 4;
 
 } // namespace
 
@@ -74,7 +77,7 @@ bool NoteWindow::eventFilter(QObject *watched, QEvent *event)
         auto *e = static_cast<QMouseEvent *>(event);
         if (dragOutlivedItsButton(e))
             endDrag();
-        if (m_drag == Drag::Move)
+        if (m_drag == Drag::Move && !handedOverMove(e->globalPosition()))
             dragTo(e->globalPosition());
         else if (m_drag == Drag::None)
             setCursorShape(CursorDefault);
@@ -103,9 +106,8 @@ void NoteWindow::textPressed(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton) {
         activateForPress();
-        if (startSystemMove())
-            return;
         startDrag(Drag::Move, event->globalPosition());
+        m_handOverMove = onWaylandSession();
     } else if (event->button() == Qt::RightButton) {
         popupMenu();
     }
@@ -194,10 +196,11 @@ void NoteWindow::edit()
 // us when the button goes up, and they are missing where no window manager
 // runs; tracking the mouse ourselves stores the place and size at the
 // moment of release. Only a move under a Wayland compositor is left to the
-// window manager (startSystemMove).
+// window manager (handedOverMove).
 void NoteWindow::startDrag(Drag kind, const QPointF &globalPos, Qt::Edges edges)
 {
     m_drag = kind;
+    m_handOverMove = false;
     m_dragEdges = edges;
     m_pressGlobal = globalPos.toPoint();
     m_dragStart = QRect(pos(), size());
@@ -206,15 +209,22 @@ void NoteWindow::startDrag(Drag kind, const QPointF &globalPos, Qt::Edges edges)
 // Under a Wayland compositor the pointer positions XWayland reports run
 // ahead of where the compositor shows a window that moves, by the last
 // move; a note following them ran ahead of the pointer (GNOME). There the
-// window manager moves the note. It keeps the mouse until the button is
-// released and tells nobody, so the place is kept each time the moves
-// pause, and once more when the mouse comes back without the button.
-bool NoteWindow::startSystemMove()
+// window manager moves the note, once the pointer has gone a few pixels
+// with the button held: taken at the press, the move swallowed the second
+// click of a double-click (KWin). The window manager keeps the mouse until
+// the button is released and tells nobody, so the place is kept each time
+// the moves pause, and once more when the mouse comes back without the
+// button. True while the note is not to follow the mouse here.
+bool NoteWindow::handedOverMove(const QPointF &globalPos)
 {
-    if (!onWaylandSession() || !windowHandle() || !windowHandle()->startSystemMove())
+    if (!m_handOverMove)
+        return false;
+    if ((globalPos.toPoint() - m_pressGlobal).manhattanLength() < HandOverDistance)
+        return true;
+    m_handOverMove = false;
+    if (!windowHandle() || !windowHandle()->startSystemMove())
         return false;
     m_drag = Drag::SystemMove;
-    m_dragStart = QRect(pos(), size());
     return true;
 }
 
@@ -290,6 +300,7 @@ void NoteWindow::endDrag()
     if (m_moveSettle)
         m_moveSettle->stop();
     m_drag = Drag::None;
+    m_handOverMove = false;
     // Qt draws the note again, at the size it ended at.
     m_sizingPicture.reset();
     if (kind == Drag::Move || kind == Drag::SystemMove) {

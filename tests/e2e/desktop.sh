@@ -317,6 +317,19 @@ shot 4-note
 read -r nx ny nw nh <<<"$(e2e_window_geometry "$note")"
 e2e_log "the note $note at $nx,$ny ${nw}x$nh"
 
+# ---- a double-click on the note's text opens its editor: under a Wayland
+# compositor the window manager moves the note once the pointer goes with
+# the button held; that must not swallow the second click nor move the note
+_e2e_input mousemove --sync $((nx + 40)) $((ny + 12)) click --repeat 2 --delay 120 1
+e2e_expect_within 15 "a double-click on the note opens its editor, active" editor_active
+if [[ $desktop == plasma ]]; then
+    e2e_commit_editor "$editor"
+else
+    e2e_key ctrl+Return
+fi
+e2e_expect_within 10 "the note's editor closes" e2e_window_closed "$editor"
+e2e_check "the note stays where it was" geometry_is "$note" "$nx $ny $nw $nh"
+
 # Moved by its text (move: the window manager moves it here) or sized by
 # its lower right corner (size: the program follows the mouse) with the
 # mouse, by DX DY in three steps. Each step waits until the screen shows the
