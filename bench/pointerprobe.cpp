@@ -2,7 +2,9 @@
 // pointer with XTest in small steps while a button is held and times each
 // step until the window reports its new place or size (ConfigureNotify) and,
 // for a size, until the program has drawn the window at it (the first damage
-// after the ConfigureNotify). A benchmark, not a test: see README.md.
+// after the ConfigureNotify). After the sizing steps it times the release
+// too, until the program has drawn the whole window at its last size. A
+// benchmark, not a test: see README.md.
 //
 //   petaro_pointerprobe WINDOW drag STEPS
 //   petaro_pointerprobe WINDOW resize STEPS WIDTH HEIGHT
@@ -32,6 +34,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int Step = 4;
 constexpr int Leg = 10; // steps out before the steps back
 constexpr auto Patience = std::chrono::milliseconds(1000);
+constexpr int ReleaseRounds = 20;
 
 struct Probe
 {
@@ -135,6 +138,18 @@ bool waitDamage(Probe &p)
     while (xcb_generic_event_t *e = xcb_poll_for_event(p.c))
         std::free(e);
     return got;
+}
+
+// Waits for the drawing that reaches the window's bottom-right pixel: the
+// last part of a whole picture, sent from the top down.
+bool waitCornerDrawn(Probe &p)
+{
+    return waitFor(p, [&](const xcb_generic_event_t *e) {
+        if ((e->response_type & 0x7f) != p.damageEvent + XCB_DAMAGE_NOTIFY)
+            return false;
+        const auto *d = reinterpret_cast<const xcb_damage_notify_event_t *>(e);
+        return d->area.x + d->area.width >= p.w && d->area.y + d->area.height >= p.h;
+    });
 }
 
 void settle()
@@ -258,9 +273,36 @@ int main(int argc, char **argv)
     }
     fake(p, XCB_BUTTON_RELEASE, 1);
     settle();
+    // The release of a sizing drag: the program's own drawing of the whole
+    // window at its last size. Each round is a press, one step (out, then
+    // back), and the release.
+    std::vector<double> released;
+    int releasesMissed = 0;
+    for (int i = 0; resize && i < ReleaseRounds; ++i) {
+        readGeometry(p);
+        fake(p, XCB_BUTTON_PRESS, 1);
+        settle();
+        const int d = i % 2 ? -Step : Step;
+        moveTo(p, p.px + d, p.py + d);
+        if (!waitConfigured(p, true))
+            ++releasesMissed;
+        settle();
+        while (xcb_generic_event_t *e = xcb_poll_for_event(p.c))
+            std::free(e);
+        const auto t0 = Clock::now();
+        fake(p, XCB_BUTTON_RELEASE, 1);
+        if (waitCornerDrawn(p))
+            released.push_back(since(t0));
+        else
+            ++releasesMissed;
+        settle();
+    }
     report("to ConfigureNotify", configure, resize ? 0 : missed);
-    if (resize)
+    if (resize) {
         report("to repaint (damage)", repaint, missed);
+        std::printf("release of the sizing drag, %d rounds:\n", ReleaseRounds);
+        report("to the whole picture", released, releasesMissed);
+    }
     xcb_damage_destroy(p.c, dmg);
     xcb_disconnect(p.c);
     return 0;

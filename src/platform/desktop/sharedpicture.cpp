@@ -260,11 +260,6 @@ SharedPicture::SharedPicture(QWidget *window)
     const WId id = window->internalWinId();
     if (!conn || !id || !window->isVisible() || !window->updatesEnabled())
         return;
-    // Under a Wayland compositor (mutter) the new bands drawn here stayed
-    // black on the screen until the release, also when the compositor's
-    // wait for a drawn size was answered; Qt's own drawing shows them.
-    if (onWaylandSession())
-        return;
     const ShmCalls *shm = sharedMemoryRefused() ? nullptr : shmCalls();
     if (!shm || !serverMakesSegments(conn, *shm))
         return;
@@ -280,6 +275,7 @@ SharedPicture::SharedPicture(QWidget *window)
     const quint32 noExposures = 0;
     xcb_create_gc(conn, segment->gc, segment->window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
     m_segment = std::move(segment);
+    m_configured = windowPixels();
     m_window->setUpdatesEnabled(false);
     QCoreApplication::instance()->installNativeEventFilter(this);
 #endif
@@ -300,23 +296,58 @@ bool SharedPicture::nativeEventFilter(const QByteArray &eventType, void *message
     if (!m_segment || eventType != "xcb_generic_event_t")
         return false;
     const auto *event = static_cast<const xcb_generic_event_t *>(message);
-    if ((event->response_type & 0x7f) != XCB_EXPOSE)
+    switch (event->response_type & 0x7f) {
+    case XCB_CONFIGURE_NOTIFY: {
+        const auto *configure = static_cast<const xcb_configure_notify_event_t *>(message);
+        if (configure->window != m_segment->window)
+            return false;
+        // Drawn at once: Qt's own handling of the event asks the server
+        // several things and waits for each answer.
+        m_configured = QSize(configure->width, configure->height);
+        drawOwed();
         return false;
-    const auto *expose = static_cast<const xcb_expose_event_t *>(message);
-    if (expose->window != m_segment->window)
-        return false;
-    // Qt draws nothing while its updates are off; drawn here once the
-    // events at hand are through.
-    if (m_exposed.isEmpty()) {
-        QMetaObject::invokeMethod(
-            &m_queue, [this] { send(m_exposed); }, Qt::QueuedConnection);
     }
-    m_exposed += QRect(expose->x, expose->y, expose->width, expose->height);
+    case XCB_EXPOSE: {
+        const auto *expose = static_cast<const xcb_expose_event_t *>(message);
+        if (expose->window != m_segment->window)
+            return false;
+        const QRect asked(expose->x, expose->y, expose->width, expose->height);
+        // What a new size uncovers is asked for as the server makes that
+        // size, mostly before it read the picture drawn for it.
+        const bool askedBeforeSent = qint16(quint16(expose->sequence - m_sentSequence)) < 0;
+        if (askedBeforeSent && m_sent.contains(asked))
+            return false;
+        m_exposed += asked;
+        // Drawn once the events at hand are through, all that was asked.
+        queueDrawOwed();
+        return false;
+    }
+    default: return false;
+    }
 #else
     Q_UNUSED(eventType);
     Q_UNUSED(message);
 #endif
     return false;
+}
+
+QSize SharedPicture::windowPixels() const
+{
+    return (QSizeF(m_window->size()) * m_window->devicePixelRatioF()).toSize();
+}
+
+void SharedPicture::queueDrawOwed()
+{
+    if (m_queued)
+        return;
+    m_queued = true;
+    QMetaObject::invokeMethod(
+        &m_queue,
+        [this] {
+            m_queued = false;
+            drawOwed();
+        },
+        Qt::QueuedConnection);
 }
 
 void SharedPicture::draw(const QRegion &reflowed)
@@ -325,25 +356,45 @@ void SharedPicture::draw(const QRegion &reflowed)
     if (!m_segment)
         return;
     const qreal ratio = m_window->devicePixelRatioF();
-    const QSize px = (QSizeF(m_window->size()) * ratio).toSize();
+    for (const QRect &r : reflowed)
+        m_reflowed
+            += QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio).toAlignedRect();
+    // The new size goes to the window manager now; it is drawn when the
+    // server reports the window at it.
+    xcb_flush(m_segment->conn);
+    drawOwed();
+#else
+    Q_UNUSED(reflowed);
+#endif
+}
+
+void SharedPicture::drawOwed()
+{
+#ifdef PETARO_SHARED_PICTURE
+    if (!m_segment)
+        return;
+    const QSize px = windowPixels();
+    // A size still on its way, or one the window manager changed: the
+    // report of what the window really is comes later.
+    if (px != m_configured)
+        return;
     QRegion dirty;
     if (m_shown.isEmpty() || !m_segment->keepsPicture) {
         dirty = QRect(QPoint(), px);
-    } else {
-        // The right and bottom edges move: the bands from a little inside
+    } else if (m_shown != px) {
+        // The right and bottom edges moved: the bands from a little inside
         // the nearer of the old and new edge (the border there) to the
         // farther.
-        const int border = qCeil(2 * ratio);
+        const int border = qCeil(2 * m_window->devicePixelRatioF());
         const int x = std::min(m_shown.width(), px.width()) - border;
         const int y = std::min(m_shown.height(), px.height()) - border;
         dirty += QRect(x, 0, px.width() - x, px.height());
         dirty += QRect(0, y, px.width(), px.height() - y);
-        for (const QRect &r : reflowed)
-            dirty += QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio).toAlignedRect();
     }
-    send(dirty);
-#else
-    Q_UNUSED(reflowed);
+    dirty += m_reflowed;
+    m_reflowed = QRegion();
+    if (!dirty.isEmpty() || !m_exposed.isEmpty())
+        send(dirty);
 #endif
 }
 
@@ -353,7 +404,7 @@ void SharedPicture::send(QRegion dirty)
     if (!m_segment)
         return;
     const qreal ratio = m_window->devicePixelRatioF();
-    const QSize px = (QSizeF(m_window->size()) * ratio).toSize();
+    const QSize px = windowPixels();
     if (px.isEmpty())
         return;
     Segment &s = *m_segment;
@@ -399,13 +450,18 @@ void SharedPicture::send(QRegion dirty)
         }
     }
     const auto rows = quint16(s.size / size_t(stride));
+    m_sent = QRegion();
     for (const QRect &l : logical) {
         const QRect r
             = QRectF(QPointF(l.topLeft()) * ratio, QSizeF(l.size()) * ratio).toAlignedRect()
             & QRect(QPoint(), px);
-        s.shm->putImage(s.conn, s.window, s.gc, quint16(s.rowPixels), rows, quint16(r.x()),
-            quint16(r.y()), quint16(r.width()), quint16(r.height()), qint16(r.x()), qint16(r.y()),
-            s.depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, s.id, 0);
+        m_sentSequence
+            = s.shm
+                  ->putImage(s.conn, s.window, s.gc, quint16(s.rowPixels), rows, quint16(r.x()),
+                      quint16(r.y()), quint16(r.width()), quint16(r.height()), qint16(r.x()),
+                      qint16(r.y()), s.depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, s.id, 0)
+                  .sequence;
+        m_sent += r;
     }
     s.read = xcb_get_input_focus(s.conn);
     xcb_flush(s.conn);
