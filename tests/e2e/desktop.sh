@@ -10,8 +10,9 @@
 # note comes of it); a double-click makes one new note and opens the editor
 # with the keyboard focus (GNOME's host sends one activation for it, Plasma
 # one per click); typed text, committed, is on the note and in its record;
-# the note keeps off the task bar; moved and sized with the mouse, it keeps
-# its place; ハロー from the menu brings the pet to the front with the focus;
+# the note keeps off the task bar; moved, and sized by either corner, with
+# the mouse, it keeps its place and size, and the screen shows it so at
+# each step; ハロー from the menu brings the pet to the front with the focus;
 # ペタロの終了 from the menu ends the program, and started again the note
 # is back at exactly its place and size, with its text.
 #
@@ -331,15 +332,20 @@ e2e_expect_within 10 "the note's editor closes" e2e_window_closed "$editor"
 e2e_check "the note stays where it was" geometry_is "$note" "$nx $ny $nw $nh"
 
 # Moved by its text (move: the window manager moves it here) or sized by
-# its lower right corner (size: the program follows the mouse) with the
-# mouse, by DX DY in three steps. Each step waits until the screen shows the
+# its lower right corner (size) or its upper left one (size-top-left, which
+# moves it too; the program follows the mouse for both) with the mouse, by
+# DX DY in three steps. Each step waits until the screen shows the
 # note where it should be: under XWayland a pointer that moves on before the
 # compositor has shown the note's last change is reported off by it.
 drag_note()
 {
     local how=$1 dx=$2 dy=$3 x y w h px py i want
     read -r x y w h <<<"$(e2e_window_geometry "$note")"
-    if [[ $how == move ]]; then px=$((x + w / 2)) py=$((y + h / 2)); else px=$((x + w - 2)) py=$((y + h - 2)); fi
+    case $how in
+    move) px=$((x + w / 2)) py=$((y + h / 2)) ;;
+    size) px=$((x + w - 2)) py=$((y + h - 2)) ;;
+    size-top-left) px=$((x + 1)) py=$((y + 1)) ;;
+    esac
     e2e_pointer_to "$px" "$py"
     _e2e_input mousedown 1
     if [[ $how == move ]]; then
@@ -362,11 +368,11 @@ drag_note()
     fi
     for i in 1 2 3; do
         _e2e_input mousemove --sync $((px + dx * i / 3)) $((py + dy * i / 3))
-        if [[ $how == move ]]; then
-            want="$((x + dx * i / 3)) $((y + dy * i / 3)) $w $h"
-        else
-            want="$x $y $((w + dx * i / 3)) $((h + dy * i / 3))"
-        fi
+        case $how in
+        move) want="$((x + dx * i / 3)) $((y + dy * i / 3)) $w $h" ;;
+        size) want="$x $y $((w + dx * i / 3)) $((h + dy * i / 3))" ;;
+        size-top-left) want="$((x + dx * i / 3)) $((y + dy * i / 3)) $((w - dx * i / 3)) $((h - dy * i / 3))" ;;
+        esac
         e2e_expect_within 10 "the note follows the mouse ($how) to $want" geometry_is "$note" "$want"
         e2e_expect_within 10 "the screen shows the note at $want" note_drawn_at "$want"
     done
@@ -376,7 +382,8 @@ drag_note move -180 -120
 read -r mx my _ _ <<<"$(e2e_window_geometry "$note")"
 e2e_log "the note moved to $mx,$my"
 drag_note size 60 42
-placed="$mx $my $((nw + 60)) $((nh + 42))"
+drag_note size-top-left -30 -21
+placed="$((mx - 30)) $((my - 21)) $((nw + 90)) $((nh + 63))"
 e2e_check "the note is at $placed" geometry_is "$note" "$placed"
 e2e_log "the note moved and sized to $placed"
 

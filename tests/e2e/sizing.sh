@@ -5,7 +5,9 @@
 # size with its whole picture (border, colour, text), also where it grows
 # and then narrows so far that its text wraps anew, the release leaves
 # the size the note ended at in its record, and the next start draws the
-# note from it just as it looked at the last step.
+# note from it just as it looked at the last step. While the button is held
+# the note's picture goes through memory the X server shares, and only
+# then; a user's QT_XCB_NO_MITSHM keeps it from there, with the same look.
 #   sizing.sh PROGRAM_DIR [96|144]
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_more.sh"
@@ -25,17 +27,35 @@ text_share=0.0005
 
 sized() { [[ $(e2e_window_geometry "$note") == "$nx $ny $1 $2" ]]; }
 
-# Ends the program and starts it again: the note at "$nx $ny $w $h" looks as
-# it did held.
+# Whether the program holds memory the X server made and shares with it
+# (MIT-SHM segments are memfds or files in /dev/shm), writable and at least
+# WIDTH x HEIGHT pixels large.
+shares_picture_memory()
+{
+    local need=$(($1 * $2 * 4)) range perms path start end
+    while read -r range perms _ _ _ path; do
+        [[ $perms == rw?s && ($path == /memfd:* || $path == /dev/shm/*) ]] || continue
+        start=$((16#${range%-*}))
+        end=$((16#${range#*-}))
+        ((end - start >= need)) && return 0
+    done <"/proc/$E2E_PID/maps"
+    return 1
+}
+shares_no_memory() { ! shares_picture_memory 1 1; }
+
+# Ends the program and starts it again (with the environment ENV...): the
+# note at "$nx $ny $w $h" looks as it did held.
 restarts_as_held()
 {
+    local what=$1 shot=$2
+    shift 2
     e2e_stop_program "$E2E_PID" TERM 10
     e2e_assert_eq 0 "$E2E_EXIT_CODE" "exit code after SIGTERM"
-    e2e_start_with_note "$nx $ny $w $h" "$1" QT_FONT_DPI="$dpi"
+    e2e_start_with_note "$nx $ny $w $h" "$what" QT_FONT_DPI="$dpi" "$@"
     note=$E2E_NOTE
-    e2e_expect_within 10 "the note's picture holds still $1" e2e_picture_settled "$note"
-    e2e_screenshot "$2" >/dev/null
-    e2e_check "the note $1 looks as it did held" test "$E2E_PICTURE" == "$held"
+    e2e_expect_within 10 "the note's picture holds still $what" e2e_picture_settled "$note"
+    e2e_screenshot "$shot" >/dev/null
+    e2e_check "the note $what looks as it did held" test "$E2E_PICTURE" == "$held"
 }
 
 e2e_start_program QT_FONT_DPI="$dpi"
@@ -77,11 +97,13 @@ e2e_assert_eq "$border" "$(e2e_pixel $((nx + w / 2)) $((ny + h - 1)))" "the bott
 e2e_assert_eq "$border" "$(e2e_pixel $((nx + w - 1)) $((ny + h / 2)))" "the right border, held"
 e2e_assert_eq "$inside" "$(e2e_pixel $((nx + w - 6)) $((ny + h - 6)))" "the note's colour in the new corner, held"
 e2e_check "the held note shows its text" e2e_text_shown "$note" "$text_share"
+e2e_check "the held note's picture is in memory shared with the X server" shares_picture_memory "$w" "$h"
 
 # ---- released: the size stored
 xdotool mouseup 1
 e2e_expect_within 10 "the released note's picture holds still" e2e_picture_settled "$note"
 e2e_screenshot 3-released >/dev/null
+e2e_check "no memory shared with the X server after the release" shares_no_memory
 e2e_assert_eq "$nx $ny $w $h" "$(e2e_window_geometry "$note")" "the note's place and size after the release"
 # 15 twips a logical pixel, dpi / 96 screen pixels each: the note's logical
 # size before the drag (its screen size rounded), and the drag on top.
@@ -90,9 +112,10 @@ e2e_assert_eq "$(logical "$nw" "$dx") $(logical "$nh" "$dy")" \
     "$(e2e_field "$notes" 1 556 4) $(e2e_field "$notes" 1 560 4)" "record 1 width and height after the release"
 
 # ---- the next start draws the note from its record as it looked held
-restarts_as_held "after the restart" 4-restarted
+restarts_as_held "after the restart" 4-restarted QT_XCB_NO_MITSHM=1
 
-# ---- the top-left corner: the note moves as it grows
+# ---- the top-left corner: the note moves as it grows (the user keeps Qt
+# from shared memory)
 nx=$((nx - 60))
 ny=$((ny - 45))
 w=$((w + 60))
@@ -106,6 +129,7 @@ e2e_expect_within 10 "the note at $nx $ny, $w x $h with the button held" sized "
 e2e_expect_within 10 "the held note's picture holds still" e2e_picture_settled "$note"
 held=$E2E_PICTURE
 e2e_screenshot 5-top-left >/dev/null
+e2e_check "no memory shared with the X server where the user said so" shares_no_memory
 xdotool mouseup 1
 restarts_as_held "after the second restart" 6-restarted
 e2e_stop_program "$E2E_PID" TERM 10
