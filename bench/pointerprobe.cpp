@@ -279,6 +279,10 @@ int main(int argc, char **argv)
     std::vector<double> released;
     int releasesMissed = 0;
     for (int i = 0; resize && i < ReleaseRounds; ++i) {
+        // Apart from the last release by more than a double-click's time:
+        // a double-click on a note opens its editor.
+        for (int n = 0; n < 6; ++n)
+            settle();
         readGeometry(p);
         fake(p, XCB_BUTTON_PRESS, 1);
         settle();

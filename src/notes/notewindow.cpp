@@ -93,6 +93,9 @@ NoteWindow::NoteWindow(NoteApp &app, int slot)
     // Notes that appear at start-up do not take the focus from the desktop;
     // showAndActivate activates on purpose.
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // paintEvent covers every pixel with the note's own colours; the
+    // palette's background under them would only be drawn over.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     // Notes are in no task bar or switcher: the program's icon at its
     // smallest is enough.
     setWindowIcon(petaroSmallIcon());

@@ -117,6 +117,7 @@ private:
     void dragTo(const QPointF &globalPos);
     void sizeTo(const QRect &px);
     QRect textArea(const QRect &label) const;
+    QRegion textMoved(const QRect &before, const QRect &after) const;
     bool dragOutlivedItsButton(const QMouseEvent *event) const;
     void endDrag();
 

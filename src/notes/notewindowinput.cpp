@@ -271,7 +271,7 @@ void NoteWindow::sizeTo(const QRect &px)
     applyGeometry(px);
     // The size may have ended the drag (too small), and with it the picture.
     if (m_sizingPicture && size() != before)
-        m_sizingPicture->draw(QRegion(textArea(labelBefore)) + textArea(m_label->geometry()));
+        m_sizingPicture->draw(textMoved(labelBefore, m_label->geometry()));
 }
 
 // Where the label, at `label`, draws its text: its lines wrapped at that
@@ -284,6 +284,24 @@ QRect NoteWindow::textArea(const QRect &label) const
         int(m_label->alignment()) | Qt::TextWordWrap, m_label->text());
     return { label.x(), label.y(), label.width(),
         std::min(label.height(), text.height() + metrics.height()) };
+}
+
+// Where the label's text may have moved, or come into or gone out of sight,
+// as the label went from `before` to `after`. The text hangs from the
+// label's top left, which stays put: text that fits both sizes unwrapped
+// keeps its lines where they were, and nothing of it moves. Otherwise, the
+// text areas at both sizes.
+QRegion NoteWindow::textMoved(const QRect &before, const QRect &after) const
+{
+    const QFontMetrics metrics(m_label->font());
+    const QRect unwrapped = metrics.boundingRect(
+        QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), int(m_label->alignment()), m_label->text());
+    // A pixel to spare for the rounding of glyph advances, and a line for
+    // what glyphs draw below their boxes.
+    if (unwrapped.width() + 1 < std::min(before.width(), after.width())
+        && unwrapped.height() + metrics.height() <= std::min(before.height(), after.height()))
+        return {};
+    return QRegion(textArea(before)) + textArea(after);
 }
 
 // A menu or dialog opened during a drag (the right button, say) takes the

@@ -74,6 +74,9 @@ inside=$(<"$E2E_TMP/inside")
 [[ $border != "$inside" ]] || e2e_fail "no border to tell from the note ($border)"
 
 # ---- the corner, held: the picture at each size
+# Inside its border, the note's picture before the drag ($1: a screenshot).
+inside_before() { convert "$1" -crop "$((nw - 8))x$((nh - 8))+$((nx + 4))+$((ny + 4))" +repage -depth 8 rgb:- | md5sum; }
+before=$(inside_before "$(e2e_screenshot 0-before)")
 e2e_pointer_to $((nx + nw - 2)) $((ny + nh - 2))
 xdotool mousedown 1
 for ((step = 1; step <= steps; ++step)); do
@@ -81,7 +84,9 @@ for ((step = 1; step <= steps; ++step)); do
 done
 e2e_expect_within 10 "the note sized to $((nw + dx)) x $((nh + dy)) with the button held" \
     sized $((nw + dx)) $((nh + dy))
-e2e_screenshot 1-wide >/dev/null
+# The text fits the note unwrapped all the way: it stays as it was.
+text_kept() { [[ $(inside_before "$(e2e_screenshot 1-wide)") == "$before" ]]; }
+e2e_expect_within 10 "the grown note's text as it was" text_kept
 narrow=$((-(nw - 150) / 3 * 3))
 for ((step = 1; step <= steps; ++step)); do
     xdotool mousemove --sync $((nx + nw - 2 + dx + (narrow - dx) * step / steps)) $((ny + nh - 2 + dy))
@@ -90,6 +95,14 @@ dx=$narrow
 w=$((nw + dx))
 h=$((nh + dy))
 e2e_expect_within 10 "the note sized to $w x $h with the button held" sized "$w" "$h"
+# A window over the held note's text, gone again: the note draws what it
+# uncovered, in its place.
+xmessage -geometry 60x30+$((nx + 10))+$((ny + 8)) -bg '#FF0000' -fg '#FF0000' -buttons '' . &
+cover=$!
+covered() { [[ $(e2e_pixel $((nx + 55)) $((ny + 22))) == "#FF0000" ]]; }
+e2e_expect_within 10 "a window over the held note" covered
+kill "$cover"
+wait "$cover" 2>/dev/null || true
 e2e_expect_within 10 "the held note's picture holds still" e2e_picture_settled "$note"
 held=$E2E_PICTURE
 e2e_screenshot 2-narrow >/dev/null

@@ -439,13 +439,18 @@ void SharedPicture::send(QRegion dirty)
         // itself; each draws itself over it, as Qt would (the background
         // behind a child is the window's).
         QPainter painter(&image);
-        m_window->render(&painter, QPoint(), logical, QWidget::DrawWindowBackground);
+        // render() puts the top left of the region it draws at the point
+        // given, so each region goes at its own top left. A window that
+        // draws all of itself needs no background first.
+        m_window->render(&painter, logical.boundingRect().topLeft(), logical,
+            m_window->testAttribute(Qt::WA_OpaquePaintEvent) ? QWidget::RenderFlags()
+                                                             : QWidget::DrawWindowBackground);
         const auto children = m_window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
         for (QWidget *child : children) {
-            const QRegion part = logical & child->geometry();
+            const QRegion part = (logical & child->geometry()).translated(-child->pos());
             if (child->isVisible() && !child->isWindow() && !part.isEmpty()) {
-                child->render(
-                    &painter, child->pos(), part.translated(-child->pos()), QWidget::DrawChildren);
+                child->render(&painter, child->pos() + part.boundingRect().topLeft(), part,
+                    QWidget::DrawChildren);
             }
         }
     }
