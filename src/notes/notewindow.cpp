@@ -324,7 +324,12 @@ void NoteWindow::sizeChanged(SizeChange change, QSize reported)
             return;
     }
     m_takenSize = size();
+    const QRect labelBefore = m_label->geometry();
     Resize();
+    // A size the window manager made during a sizing drag (one it would
+    // not allow): drawn here, since the drag's own step drew another.
+    if (change == SizeChange::Reported && m_sizingPicture)
+        m_sizingPicture->draw(textMoved(labelBefore, m_label->geometry()));
 }
 
 void NoteWindow::Resize()
@@ -410,20 +415,28 @@ void NoteWindow::writeRecord()
     m_app.writeNote(m_slot);
 }
 
-void NoteWindow::paintEvent(QPaintEvent *)
+void NoteWindow::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), m_backColor);
     // The border as four filled strips, which end exactly at the window's
     // edges at any scale; a one-pixel pen falls short of the right and bottom
     // edges where a logical pixel is more than one device pixel.
     const QColor border = m_backColor.darker(220);
     const int w = width();
     const int h = height();
-    painter.fillRect(0, 0, w, BorderPx, border);
-    painter.fillRect(0, h - BorderPx, w, BorderPx, border);
-    painter.fillRect(0, 0, BorderPx, h, border);
-    painter.fillRect(w - BorderPx, 0, BorderPx, h, border);
+    const QRect strips[] = { { 0, 0, w, BorderPx }, { 0, h - BorderPx, w, BorderPx },
+        { 0, 0, BorderPx, h }, { w - BorderPx, 0, BorderPx, h } };
+    // Only the parts asked for: while the note is sized that is a thin band
+    // along two edges, and a fill of the whole note clipped to it still
+    // goes through every row.
+    for (const QRect &part : event->region()) {
+        painter.fillRect(part, m_backColor);
+        for (const QRect &strip : strips) {
+            const QRect edge = strip & part;
+            if (!edge.isEmpty())
+                painter.fillRect(edge, border);
+        }
+    }
 }
 
 } // namespace petaro
