@@ -267,6 +267,8 @@ void NoteWindow::applyGeometry(const QRect &px)
     if (m_ownSizes.size() > 8)
         m_ownSizes.removeFirst();
     setGeometry(px);
+    if (m_sizingPicture)
+        m_sizingPicture->sizeAsked();
     sizeChanged(SizeChange::Own);
 }
 

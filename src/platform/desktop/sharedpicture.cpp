@@ -359,12 +359,17 @@ void SharedPicture::draw(const QRegion &reflowed)
     for (const QRect &r : reflowed)
         m_reflowed
             += QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio).toAlignedRect();
-    // The new size goes to the window manager now; it is drawn when the
-    // server reports the window at it.
-    xcb_flush(m_segment->conn);
     drawOwed();
 #else
     Q_UNUSED(reflowed);
+#endif
+}
+
+void SharedPicture::sizeAsked()
+{
+#ifdef PETARO_SHARED_PICTURE
+    if (m_segment)
+        xcb_flush(m_segment->conn);
 #endif
 }
 

@@ -44,6 +44,11 @@ public:
     SharedPicture(const SharedPicture &) = delete;
     SharedPicture &operator=(const SharedPicture &) = delete;
 
+    // The window's new size was asked for: the request goes to the server
+    // now, so the window manager makes the size while the program takes it
+    // in, not after.
+    void sizeAsked();
+
     // Draws the window at its present size, now or once the server has the
     // window at it: what changed since the last picture, and `reflowed` (in
     // the window's coordinates), where its contents moved within the
