@@ -103,6 +103,8 @@ covered() { [[ $(e2e_pixel $((nx + 55)) $((ny + 22))) == "#FF0000" ]]; }
 e2e_expect_within 10 "a window over the held note" covered
 kill "$cover"
 wait "$cover" 2>/dev/null || true
+uncovered() { ! covered; }
+e2e_expect_within 10 "the window over the held note gone" uncovered
 e2e_expect_within 10 "the held note's picture holds still" e2e_picture_settled "$note"
 held=$E2E_PICTURE
 e2e_screenshot 2-narrow >/dev/null
