@@ -37,7 +37,7 @@ e2e_init "$build/petaro"
 # The record files as a later start finds them, with the first N notes shown.
 fixture()
 {
-    rm -f "$E2E_PROG_DIR"/*.bak "$E2E_PROG_DIR"/.petaro.lock
+    rm -f "$(e2e_local_dir)"/*.bak
     "$build/bench/petaro_bench" --fixture "$E2E_PROG_DIR" "$1"
 }
 

@@ -2,7 +2,7 @@
 // sitting in the tray host, resident memory after start-up, and CPU use
 // while idle, with no notes and with 30 notes shown. Needs an X server with
 // a tray host (bench.sh starts both).
-#include "core/filenames.h"
+#include "core/datafolder.h"
 #include "notefixture.h"
 #include "xwindows.h"
 
@@ -144,9 +144,8 @@ double cpuNs(pid_t pid)
 void prepare(const Options &o, const Case &c)
 {
     const QString dir = QFileInfo(QString::fromStdString(o.program)).absolutePath();
-    QDir d(dir);
-    for (const QString &name :
-        d.entryList({ QStringLiteral("*.bak"), petaro::kLockFile }, QDir::Files | QDir::Hidden))
+    QDir d(petaro::localFolder(dir));
+    for (const QString &name : d.entryList({ QStringLiteral("*.bak") }, QDir::Files))
         d.remove(name);
     QString error;
     if (!petaro::bench::writeNoteFixture(dir, c.shown, &error))

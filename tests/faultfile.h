@@ -57,6 +57,7 @@ public:
         return m_real->syncData();
     }
     bool hasName() override { return m_real->hasName(); }
+    FileStamp stamp() override { return m_real->stamp(); }
 
 private:
     std::unique_ptr<PrivateFile> m_real;

@@ -2,12 +2,14 @@
 
 #include "core/draftfile.h"
 #include "core/filenames.h"
+#include "core/foldersync.h"
 #include "notes/editorwindow.h"
 #include "notes/noteeditor.h"
 #include "notes/notewindow.h"
 #include "pet/pet.h"
 #include "platform/desktop/noterequest.h"
 #include "platform/desktop/trayicon.h"
+#include "platform/files/folderwatch.h"
 #include "platform/text/fixedtext.h"
 #include "platform/ui/announce.h"
 #include "platform/ui/sound.h"
@@ -65,10 +67,28 @@ App::App(AppOptions options)
         = [this](const QString &reason) { reportWriteError(kPetFile, reason); };
     m_core->fusen.onNotice = [this](const QString &message) { tell(message); };
     m_core->saru.onNotice = [this](const QString &message) { tell(message); };
+
+    m_sync = std::make_unique<FolderSync>(m_core->fusen, m_core->saru, m_core->saruState);
+    m_core->fusen.beforeWrite = [this](int n, const QByteArray &record, bool durable) {
+        return m_sync->beforeNoteWrite(n, record, durable);
+    };
+    m_core->fusen.afterWrite
+        = [this](int n, const QByteArray &record) { m_sync->noteWritten(n, record); };
+    m_core->saru.beforeWrite = [this] { m_sync->beforePetWrite(); };
+    m_sync->onNoteChanged = [this](int n) {
+        // Place, size, look and text from the slot; shown or hidden as the
+        // note is now in use or not.
+        if (NoteWindow *note = FusenForms(n))
+            note->Load();
+    };
+    m_sync->onNotice = [this](const QString &message) { tell(message); };
+    m_sync->onWriteError
+        = [this](const QString &file, const QString &reason) { reportWriteError(file, reason); };
 }
 
 App::~App()
 {
+    m_watch.reset();
     m_requests.reset();
     m_pet.reset();
     m_tray.reset();
@@ -91,6 +111,7 @@ bool App::start(QString *error)
     } else {
         m_dataDir = m_options.dataDir;
     }
+    m_localDir = localFolder(m_dataDir);
     FolderLock held = lockDataFolder(m_dataDir);
     if (!held.lock) {
         if (error)
@@ -98,8 +119,13 @@ bool App::start(QString *error)
         return false;
     }
     m_lock = std::move(held.lock);
+    // A backup is this computer's own: a sync tool must not carry it.
+    m_core->fusen.file().setBackupPath(QDir(m_localDir).filePath(kNoteFile + kBackupSuffix));
+    m_core->saru.file().setBackupPath(QDir(m_localDir).filePath(kPetFile + kBackupSuffix));
     if (!Main(*m_core, *this, m_dataDir, error))
         return false;
+    m_sync->start(m_dataDir, m_localDir);
+    watchDataFolder();
     if (!m_core->fusen.FusenFileExisted)
         QTimer::singleShot(0, this, &App::welcome);
     resumeDraft();
@@ -136,25 +162,40 @@ void App::raiseNotes()
         m_editor->raise();
 }
 
+void App::watchDataFolder()
+{
+    if (!m_watch) {
+        m_watch = std::make_unique<FolderWatch>();
+        m_watch->setNameFilter([](QStringView name) {
+            return name == kNoteFile || name == kPetFile || conflictCopyOf(name) != CopyOf::None;
+        });
+        connect(m_watch.get(), &FolderWatch::changed, this, &App::takeInOutsideChanges);
+        // Conflict copies left while no copy of the program ran.
+        QTimer::singleShot(0, this, &App::takeInOutsideChanges);
+    }
+    m_watch->watch(m_dataDir);
+}
+
+void App::takeInOutsideChanges()
+{
+    rewatch();
+    m_sync->takeIn();
+}
+
+// The folder was deleted, then made again (by the user, or by a write of
+// ours): the new one is watched.
+void App::rewatch()
+{
+    if (m_watch && !m_watch->isWatching())
+        m_watch->watch(m_dataDir);
+}
+
 void App::writeNote(int n, bool durable)
 {
     const NoteWindow *w = FusenForms(n);
     fusen().FusenSlotToRec(n, w && w->isVisible());
     fusen().PutFusenRec(n, durable);
-    relockIfRemade();
-}
-
-// A data folder deleted while we run took the lock file with it; once a
-// write has made the folder again, the lock is taken there again too, so a
-// second copy started now still finds the files in use.
-void App::relockIfRemade()
-{
-    const int remade = fusen().file().remadeCount() + saruStore().file().remadeCount();
-    if (remade == m_remadeSeen)
-        return;
-    m_remadeSeen = remade;
-    if (FolderLock held = lockDataFolder(m_dataDir); held.lock)
-        m_lock = std::move(held.lock);
+    rewatch();
 }
 
 void App::setMenuSinkiEnabled(bool enabled)
@@ -172,7 +213,7 @@ void App::savePet()
 {
     saruStore().SaruStateToRec(saru());
     saruStore().PutSaruRec(1, true);
-    relockIfRemade();
+    rewatch();
 }
 
 void App::beep()
@@ -232,6 +273,9 @@ void App::keepAtSessionEnd()
 // (or its whole folder) is made again with what the run holds.
 QString App::keepAtEnd()
 {
+    // What another program changed meanwhile is kept with ours; conflict
+    // copies wait for the next start.
+    m_sync->takeIn(false);
     QStringList lost;
     QString failure;
     auto report = std::exchange(
@@ -282,7 +326,7 @@ void App::informUser(const QString &text)
 // where it went.
 void App::resumeDraft()
 {
-    DraftLoad loaded = loadDraft(m_dataDir, FusenStore::FusenMax);
+    DraftLoad loaded = loadDraft(m_localDir, FusenStore::FusenMax);
     if (!loaded.setAside.isEmpty()) {
         tell(QStringLiteral(
             "前回の書きかけ（Petaro.draft）を読めなかったので、次の名前で残しました。\n%1")
@@ -293,7 +337,7 @@ void App::resumeDraft()
     const Draft draft = *loaded.draft;
     // An empty draft of a free slot brings nothing back: no blank note.
     if (m_core->fusen.slot(draft.slot).FusenInUse == 0 && !HasPrintableText(draft.text)) {
-        removeDraft(m_dataDir);
+        removeDraft(m_localDir);
         return;
     }
     QTimer::singleShot(0, this, [this, draft] { FusenEditDraft(*this, draft.slot, draft.text); });
@@ -303,7 +347,7 @@ void App::saveDraft()
 {
     if (auto *editor = qobject_cast<EditorWindow *>(m_editor.data())) {
         m_ending = true;
-        petaro::saveDraft(m_dataDir, { editor->slot(), editor->draftText() });
+        petaro::saveDraft(m_localDir, { editor->slot(), editor->draftText() });
     }
 }
 
@@ -399,13 +443,7 @@ bool App::undoPeel()
             note->raise();
     }
     // The record as it was, byte for byte, whatever the window wrote.
-    QString error;
-    if (peeled.record.size() == FusenRecordLength
-        && !store.file().write(peeled.n, peeled.record, &error)) {
-        reportWriteError(kNoteFile, error);
-        return false;
-    }
-    return true;
+    return peeled.record.size() != FusenRecordLength || store.putRecord(peeled.n, peeled.record);
 }
 
 void App::reportWriteError(const QString &file, const QString &reason)

@@ -21,6 +21,8 @@
 
 namespace petaro {
 
+class FolderSync;
+class FolderWatch;
 class NoteRequestListener;
 class NoteWindow;
 class TrayHost;
@@ -60,7 +62,8 @@ public:
 
     Core &core() { return *m_core; }
     const AppOptions &options() const { return m_options; }
-    QString dataDir() const override { return m_dataDir; }
+    QString dataDir() const { return m_dataDir; }
+    QString localDir() const override { return m_localDir; }
     TrayHost *tray() const { return m_tray.get(); }
 
     // Shared by the rooms
@@ -133,7 +136,11 @@ private:
     void tell(const QString &message);
     QString writeErrorText(const QString &file, const QString &reason) const;
     void resumeDraft();
-    void relockIfRemade();
+    // Watches the data folder, where other programs (a sync tool, a backup)
+    // may change the files, and takes in what they change.
+    void watchDataFolder();
+    void takeInOutsideChanges();
+    void rewatch();
     QString keepAtEnd();
     void tellLostAtEnd(const QString &lost);
     // A message box, which closes itself while the session ends.
@@ -152,9 +159,11 @@ private:
     RandomSource *m_random = nullptr;
     Dialogs *m_dialogs = nullptr;
     std::unique_ptr<Core> m_core;
+    std::unique_ptr<FolderSync> m_sync;
+    std::unique_ptr<FolderWatch> m_watch;
     std::unique_ptr<InstanceLock> m_lock;
-    int m_remadeSeen = 0; // record files made again, as the lock last knew
     QString m_dataDir;
+    QString m_localDir;
     std::array<QPointer<NoteWindow>, FusenStore::FusenMax + 1> m_notes;
     std::unique_ptr<TrayHost> m_tray;
     std::unique_ptr<NoteRequestListener> m_requests;

@@ -2,6 +2,7 @@
 
 #include "core/filenames.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,9 +12,11 @@
 namespace petaro {
 namespace {
 
-// Remembers for which program folder the user was told that its files are
-// left alone.
+// Remembers, in the state root, for which program folder the user was told
+// that its files are left alone.
 const QString kNotedFile = QStringLiteral(".program-folder-noted");
+// Names the data folder in its local folder, for a person who looks.
+const QString kFolderNote = QStringLiteral("folder");
 
 QString native(const QString &path)
 {
@@ -25,6 +28,31 @@ bool present(const QString &path)
 {
     const QFileInfo info(path);
     return info.exists() || info.isSymLink();
+}
+
+// Where this computer keeps its own files for every data folder.
+QString stateRoot()
+{
+#ifdef Q_OS_UNIX
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    if (base.isEmpty() || QDir::isRelativePath(base))
+        base = QDir::home().filePath(QStringLiteral(".local/state"));
+    return QDir(base).filePath(QStringLiteral("petaro"));
+#else
+    // The local (not roaming) application data, beside the data folder.
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return QDir(base).filePath(QStringLiteral("petaro-state"));
+#endif
+}
+
+// The state root, made private; its parent too when that is missing.
+QString madeStateRoot()
+{
+    const QString root = stateRoot();
+    if (const QString base = QFileInfo(root).absolutePath(); !QFileInfo::exists(base))
+        makePrivateFolder(base, nullptr);
+    makePrivateFolder(root, nullptr);
+    return root;
 }
 
 bool holdsRecords(const QString &folder)
@@ -69,14 +97,20 @@ void moveFromOldFolder(const QString &user)
     const QFileInfo info(old);
     if (!info.isDir() || info.isSymLink() || holdsRecords(user))
         return;
-    for (const QString &name : { kNoteFile, kPetFile, kNoteFile + QStringLiteral(".bak"),
-             kPetFile + QStringLiteral(".bak") }) {
+    for (const QString &name : { kNoteFile, kPetFile }) {
         const QString from = QDir(old).filePath(name);
         if (present(from))
             QFile::rename(from, QDir(user).filePath(name));
     }
     syncFolder(user); // the moves survive a power cut
-    QFile::remove(QDir(old).filePath(kLockFile));
+    // The backups belong to this computer alone.
+    const QDir local(localFolder(user));
+    for (const QString &name : { kNoteFile + kBackupSuffix, kPetFile + kBackupSuffix }) {
+        const QString from = QDir(old).filePath(name);
+        if (present(from))
+            QFile::rename(from, local.filePath(name));
+    }
+    QFile::remove(QDir(old).filePath(QStringLiteral(".petaro.lock"))); // as they named it
     QDir(user).rmdir(QStringLiteral("petaro")); // only when nothing else is left
 }
 
@@ -106,7 +140,7 @@ QString seed(const QString &from, const QString &to)
 // Tells once, per program folder, that its files are left alone.
 void noteLeftAlone(const QString &programDir, const QString &user, QStringList *notices)
 {
-    const QString marker = QDir(user).filePath(kNotedFile);
+    const QString marker = QDir(madeStateRoot()).filePath(kNotedFile);
     QFile noted(marker);
     const QByteArray key = QFile::encodeName(QDir::cleanPath(programDir));
     if (noted.open(QIODevice::ReadOnly) && noted.readAll() == key)
@@ -179,9 +213,24 @@ DataFolder chooseDataFolder(const QString &programDir)
     return chosen;
 }
 
+QString localFolder(const QString &dataDir)
+{
+    QString real = QFileInfo(dataDir).canonicalFilePath();
+    if (real.isEmpty()) // not made yet
+        real = QDir::cleanPath(QDir(dataDir).absolutePath());
+    const QByteArray key
+        = QCryptographicHash::hash(QFile::encodeName(real), QCryptographicHash::Sha256).toHex();
+    const QString local = QDir(madeStateRoot()).filePath(QString::fromLatin1(key.left(16)));
+    makePrivateFolder(local, nullptr);
+    // Written once; never read back, so looked at only by its name.
+    if (const QString note = QDir(local).filePath(kFolderNote); !present(note))
+        replacePrivateFile(note, QFile::encodeName(native(real)) + '\n', nullptr);
+    return local;
+}
+
 FolderLock lockDataFolder(const QString &folder)
 {
-    const QString path = QDir(folder).filePath(kLockFile);
+    const QString path = QDir(localFolder(folder)).filePath(kLockFile);
     LockResult result = LockResult::Failed;
     FileFault fault = FileFault::None;
     FolderLock held;

@@ -32,8 +32,17 @@ struct DataFolder
 // empty set.
 DataFolder chooseDataFolder(const QString &programDir);
 
-// Only one copy runs per data folder. `error` says why when the lock was
-// not taken: another copy runs, or the lock file cannot be made.
+// The folder of what belongs to this computer alone for the data folder
+// `dataDir`: the single-copy lock, the editor's draft and the backup copies.
+// A sync tool that carries the data folder to another computer must not
+// carry these: "petaro/<key>" in $XDG_STATE_HOME (by default
+// ~/.local/state), the key drawn from the data folder's real path. Made
+// private when missing, as is the note in it naming the data folder.
+QString localFolder(const QString &dataDir);
+
+// Only one copy runs per data folder. The lock is held in the data folder's
+// local folder, where no sync tool replaces it. `error` says why when the
+// lock was not taken: another copy runs, or the lock file cannot be made.
 struct FolderLock
 {
     std::unique_ptr<InstanceLock> lock;

@@ -6,9 +6,10 @@
 
 namespace petaro {
 
-// Typing the editor held and the user had not yet committed, kept beside
-// the records while it is typed and when the run is ended from outside, until
-// the user commits or closes the editor at a later start.
+// Typing the editor held and the user had not yet committed, kept in the
+// local folder (this computer's alone, see localFolder()) while it is typed
+// and when the run is ended from outside, until the user commits or closes
+// the editor at a later start.
 struct Draft
 {
     int slot = 0;

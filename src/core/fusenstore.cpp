@@ -174,9 +174,19 @@ FusenRecord FusenStore::missingRecord()
 
 bool FusenStore::PutFusenRec(int n, bool durable)
 {
-    QString error;
-    if (m_file.write(n, encodeFusenRecord(FusenRec, m_file.read(n)), &error, durable))
+    return putRecord(n, encodeFusenRecord(FusenRec, m_file.read(n)), durable);
+}
+
+bool FusenStore::putRecord(int n, const QByteArray &record, bool durable)
+{
+    if (beforeWrite && beforeWrite(n, record, durable))
         return true;
+    QString error;
+    if (m_file.write(n, record, &error, durable)) {
+        if (afterWrite)
+            afterWrite(n, record);
+        return true;
+    }
     if (onWriteError)
         onWriteError(error);
     return false;

@@ -80,6 +80,8 @@ public:
     void GetFusenRec(int n);
     // `durable` also waits until the record is on the disk.
     bool PutFusenRec(int n, bool durable = false);
+    // Writes `record` (588 bytes) as record n, as PutFusenRec does.
+    bool putRecord(int n, const QByteArray &record, bool durable = false);
     void FusenRecToSlot(int n);
     // Copies slot n into FusenRec. In-use and geometry are copied only
     // while the slot's window is showing.
@@ -89,6 +91,11 @@ public:
     std::function<void(const QString &message)> onWriteError;
     // Told, in Japanese, what was reset when a damaged file was kept aside.
     std::function<void(const QString &message)> onNotice;
+    // Asked before each write: true when it made the write itself (another
+    // program changed the file meanwhile, and the write was merged).
+    std::function<bool(int n, const QByteArray &record, bool durable)> beforeWrite;
+    // Told after each record written.
+    std::function<void(int n, const QByteArray &record)> afterWrite;
 
 private:
     // The free note a record that is not in the file reads as. FusenRec is

@@ -61,11 +61,18 @@ void RecordFile::openFile(std::unique_ptr<PrivateFile> file, const QString &path
 {
     m_file = std::move(file);
     m_path = path;
+    m_systemPath = QFile::encodeName(path);
     m_prepared = false;
     m_unsynced = false;
-    m_size = m_file ? std::max<qint64>(0, m_file->size()) : 0;
-    m_nameUnsynced = m_size == 0; // made now, most likely
     m_folderIsLink = !path.isEmpty() && QFileInfo(QFileInfo(path).absolutePath()).isSymLink();
+    readImage();
+    m_nameUnsynced = m_size == 0; // made now, most likely
+}
+
+void RecordFile::readImage()
+{
+    m_size = m_file ? std::max<qint64>(0, m_file->size()) : 0;
+    m_stamp = m_file ? m_file->stamp() : FileStamp();
     const qint64 whole = qint64(m_records) * m_recordLength;
     m_damage = Damage::None;
     if (m_size > 0 && m_size < m_shortestWhole)
@@ -90,6 +97,51 @@ void RecordFile::openFile(std::unique_ptr<PrivateFile> file, const QString &path
             m_damage = Damage::Unreadable;
         }
     }
+}
+
+RecordFile::Outside RecordFile::outside() const
+{
+    if (!isOpen() || m_path.isEmpty())
+        return Outside::Same;
+    FileStamp now;
+    if (!stampOf(m_systemPath, &now))
+        return Outside::Gone;
+    if (!now.sameFile(m_stamp))
+        return Outside::Replaced;
+    return now == m_stamp ? Outside::Same : Outside::Changed;
+}
+
+bool RecordFile::takeOutside(QString *error)
+{
+    switch (outside()) {
+    case Outside::Same:
+    case Outside::Gone: // made again at the next write
+        return true;
+    case Outside::Changed: {
+        // Written into by another program: what it wrote is the file now.
+        const bool prepared = m_prepared;
+        readImage();
+        m_prepared = prepared && m_damage == Damage::None;
+        return true;
+    }
+    case Outside::Replaced: break;
+    }
+    FileFault fault = FileFault::None;
+    auto fresh = openPrivateFile(m_path, OpenHow::OpenOrCreate, &fault);
+    if (!fresh) {
+        if (error)
+            *error = faultText(fault);
+        return false;
+    }
+    // The copy kept before the run's first write is of the file as this run
+    // found it; a file another program put here does not make another.
+    const bool prepared = m_prepared;
+    const int remade = m_remade;
+    openFile(std::move(fresh), m_path);
+    m_prepared = prepared && m_damage == Damage::None;
+    m_remade = remade;
+    m_nameUnsynced = false;
+    return true;
 }
 
 QByteArray RecordFile::read(int n) const
@@ -147,6 +199,7 @@ bool RecordFile::setDamagedAside(QString *error)
     m_image = fresh;
     m_unreadable.fill(false);
     m_size = fresh.size();
+    m_stamp = m_file->stamp();
     return true;
 }
 
@@ -157,7 +210,8 @@ bool RecordFile::prepareFirstWrite(QString *error)
             return false;
     } else if (m_keepBackup && m_size > 0) {
         // A backup that cannot be made is not worth refusing the write for.
-        replacePrivateFile(m_path + QStringLiteral(".bak"), m_image.left(m_size), nullptr);
+        replacePrivateFile(m_backupPath.isEmpty() ? m_path + QStringLiteral(".bak") : m_backupPath,
+            m_image.left(m_size), nullptr);
     }
     m_prepared = true;
     return true;
@@ -165,9 +219,14 @@ bool RecordFile::prepareFirstWrite(QString *error)
 
 bool RecordFile::recoverVanished(QString *error)
 {
-    // The file was deleted while we held it open: writes would go to a file
-    // nobody can see. Put what we hold back at the path.
-    if (m_path.isEmpty() || m_file->hasName())
+    // The file was deleted while we held it open, or renamed away: writes
+    // would go to a file nobody looks at. Put what we hold back at the path.
+    if (m_path.isEmpty())
+        return true;
+    const Outside now = outside();
+    if (now == Outside::Replaced) // the new file is the one to go on with
+        return takeOutside(error);
+    if (m_file->hasName() && now != Outside::Gone)
         return true;
     // When the whole folder went, it is made again, private. A link found
     // where a folder of ours was is never written through.
@@ -193,6 +252,7 @@ bool RecordFile::recoverVanished(QString *error)
     }
     m_file = std::move(fresh);
     m_size = all.size();
+    m_stamp = m_file->stamp();
     m_unsynced = false;
     m_nameUnsynced = true;
     ++m_remade;
@@ -254,6 +314,10 @@ bool RecordFile::write(int n, const QByteArray &bytes, QString *error, bool dura
     }
 
     const qint64 pos = qint64(n - 1) * m_recordLength;
+    // Another program's file at the name is the file now: the record goes
+    // into it, beside what it holds.
+    if (!takeOutside(error))
+        return false;
     // A file deleted under us no longer holds even unchanged bytes.
     if (!recoverVanished(error))
         return false;
@@ -274,6 +338,7 @@ bool RecordFile::write(int n, const QByteArray &bytes, QString *error, bool dura
                 putBytes(pos, old);
             if (m_file->size() != oldSize)
                 m_file->resize(oldSize);
+            m_stamp = m_file->stamp(); // our own change, not another program's
             return false;
         }
         if (m_image.size() < pos + bytes.size())
@@ -281,6 +346,7 @@ bool RecordFile::write(int n, const QByteArray &bytes, QString *error, bool dura
         m_image.replace(pos, bytes.size(), bytes);
         m_unreadable[n - 1] = false;
         m_size = std::max(m_size, pos + bytes.size());
+        m_stamp = m_file->stamp();
         m_unsynced = true;
     }
     return !durable || syncWritten(error);

@@ -55,6 +55,19 @@ public:
     QString path() const { return m_path; }
     qint64 size() const { return m_size; }
 
+    // Whether another program changed the file since this one last read or
+    // wrote it: wrote into it, put another file at its name (a sync tool
+    // does, and so does a restored copy), or took it away.
+    enum class Outside { Same, Changed, Replaced, Gone };
+    Outside outside() const;
+    // Takes in what another program made of the file: reads it again, or
+    // opens the new file at the name in place of the one held, so no later
+    // write goes to a file that was renamed away. False, with a reason in
+    // Japanese, when the new file cannot be used; the held one stays then.
+    bool takeOutside(QString *error);
+    // The file held, as this program last read or wrote it.
+    FileStamp stamp() const { return m_stamp; }
+
     // What was wrong with the file when it was opened.
     enum class Damage { None, Short, Long, Unreadable };
     Damage damage() const { return m_damage; }
@@ -77,6 +90,8 @@ public:
     // Before the first write that changes a cleanly read file, its records
     // are copied to "<path>.bak". On by default.
     void setKeepBackup(bool keep) { m_keepBackup = keep; }
+    // Where that copy goes; empty: "<path>.bak".
+    void setBackupPath(const QString &path) { m_backupPath = path; }
 
     // A damaged file is set aside whole, before its first write, as
     // "<path>.damaged-<date>" (then "-2", "-3", ...), and the records that
@@ -94,22 +109,26 @@ private:
     bool recoverVanished(QString *error);
     bool syncWritten(QString *error);
     bool putBytes(qint64 pos, const QByteArray &bytes);
+    void readImage();
 
     int m_recordLength;
     int m_records;
     qint64 m_shortestWhole;
     std::unique_ptr<PrivateFile> m_file;
     QString m_path;
+    QByteArray m_systemPath; // m_path as the system spells it
     QByteArray m_image; // the used records as the file holds them
     QList<bool> m_unreadable; // per record
     qint64 m_size = 0;
     Damage m_damage = Damage::None;
     bool m_keepBackup = true;
+    QString m_backupPath;
     bool m_prepared = false;
     bool m_unsynced = false;
     bool m_nameUnsynced = false; // the file was made in this run
     bool m_folderIsLink = false; // the user's own link, when opened
     int m_remade = 0;
+    FileStamp m_stamp;
 };
 
 } // namespace petaro

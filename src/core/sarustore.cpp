@@ -121,6 +121,8 @@ void SaruStore::GetSaruRec(int n)
 
 bool SaruStore::PutSaruRec(int n, bool durable)
 {
+    if (beforeWrite)
+        beforeWrite();
     QString error;
     if (m_file.write(n, encodeSaruRecord(SaruRec, m_file.read(n)), &error, durable))
         return true;

@@ -69,6 +69,9 @@ public:
     std::function<void(const QString &message)> onWriteError;
     // Told, in Japanese, what was reset when a damaged file was kept aside.
     std::function<void(const QString &message)> onNotice;
+    // Asked before each write, and may change SaruRec: another program
+    // changed the file meanwhile, and its change is merged in.
+    std::function<void()> beforeWrite;
 
 private:
     RecordFile m_file { SaruFileRecordLength, 1, SaruRecordLength };

@@ -270,9 +270,9 @@ void EditorWindow::keepDraft()
     if (m_app.ending())
         return;
     if (hasEdits()) {
-        m_draftKept = saveDraft(m_app.dataDir(), { m_slot, draftText() }) || m_draftKept;
+        m_draftKept = saveDraft(m_app.localDir(), { m_slot, draftText() }) || m_draftKept;
     } else if (m_draftKept) {
-        removeDraft(m_app.dataDir());
+        removeDraft(m_app.localDir());
         m_draftKept = false;
     }
 }
@@ -360,8 +360,41 @@ bool EditorWindow::storeText()
         stored = fixedText(text, FusenTextWidth);
     }
     FusenStore &store = m_app.fusen();
+    const QString there = store.slot(m_slot).FusenText;
+    if (hasEdits() && there != m_loaded && there != stored)
+        return keepBeside(stored);
     store.slot(m_slot).FusenText = stored;
     m_app.writeNote(m_slot, true);
+    return true;
+}
+
+// The note was changed elsewhere (on a computer sharing the data folder)
+// while it was edited here: its new text stays, and what was typed here
+// becomes a new note beside it, so neither is lost.
+bool EditorWindow::keepBeside(const QString &stored)
+{
+    FusenStore &store = m_app.fusen();
+    int free = 1;
+    while (free <= FusenStore::FusenMax && store.slot(free).FusenInUse != 0)
+        ++free;
+    if (free > FusenStore::FusenMax) {
+        tell(QStringLiteral("このペタロは、編集しているあいだにほかの場所でも書き換えられました。"
+                            "新しいペタロを貼る場所がないため、確定できません。\n"
+                            "書いた文章をコピーしてから、どれかのペタロをはがしてください。"));
+        return false;
+    }
+    FusenSlot beside = store.slot(m_slot);
+    beside.FusenText = stored;
+    beside.FusenInUse = -1;
+    beside.FusenLeft += 300; // about 20 pixels off, so both are seen
+    beside.FusenTop += 300;
+    beside.FusenSkipResize = -1;
+    store.slot(free) = beside;
+    if (NoteWindow *note = m_app.FusenForms(free))
+        note->Load();
+    m_app.writeNote(free, true);
+    tell(QStringLiteral("このペタロは、編集しているあいだにほかの場所でも書き換えられました。"
+                        "両方とも残すため、いま書いた文章は新しいペタロに貼りました。"));
     return true;
 }
 

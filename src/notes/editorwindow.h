@@ -47,6 +47,7 @@ protected:
 private:
     void buildMenus();
     void reloadText();
+    bool keepBeside(const QString &stored);
     bool hasEdits() const;
     QString boxTextAsStored() const;
     bool storeText();

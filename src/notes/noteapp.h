@@ -45,8 +45,8 @@ public:
     // The editor tells the program while it is open (null when closed), so
     // the tray can disable its commands and bring it back.
     virtual void setEditor(QWidget *editor) = 0;
-    // The folder of the record files, where a draft is kept.
-    virtual QString dataDir() const = 0;
+    // The folder of what stays on this computer: the draft.
+    virtual QString localDir() const = 0;
     // True once the run is being ended from outside (a signal, the end of
     // the session): the editor's text is then kept as a draft, not dropped.
     virtual bool ending() const = 0;

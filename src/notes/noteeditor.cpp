@@ -52,7 +52,7 @@ void openEditor(NoteApp &app, int slot, const QString *draft = nullptr, bool fre
     // The user has dealt with the typing; a draft kept as the run is being
     // ended from outside stays for the next start.
     if (!app.ending())
-        removeDraft(app.dataDir());
+        removeDraft(app.localDir());
     if (result == QDialog::Accepted && note)
         note->showAndActivate();
 }

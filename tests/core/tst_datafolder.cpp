@@ -1,9 +1,12 @@
 // Where the records live and who may touch them: the choice of folder, the
-// one-time move, planted links, private modes and the single-copy lock.
+// one-time move, planted links, private modes, the single-copy lock and the
+// local folder of what stays on this computer.
 
+#include "core/filenames.h"
 #include "coretest.h"
 #include "platform/text/fixedtext.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -48,13 +51,19 @@ private slots:
     void leftLockIsTakenOver_data();
     void leftLockIsTakenOver();
     void lockThatCannotBeMadeSaysWhy();
+    void localFolderPlace_data();
+    void localFolderPlace();
+    void localFolderPerDataFolder_data();
+    void localFolderPerDataFolder();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
+    QString stateRoot() const { return path(QStringLiteral("state/petaro")); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_program;
     QString m_user;
+    QByteArray m_home;
     mode_t m_umask = 0;
     rlimit m_fsize {};
 };
@@ -66,6 +75,8 @@ void TestDataFolder::init()
     m_program = path(QStringLiteral("program"));
     m_user = path(QStringLiteral("xdg/petaro"));
     qputenv("XDG_DATA_HOME", QFile::encodeName(path(QStringLiteral("xdg"))));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(path(QStringLiteral("state"))));
+    m_home = qgetenv("HOME");
     m_umask = ::umask(022);
     getrlimit(RLIMIT_FSIZE, &m_fsize);
 }
@@ -76,6 +87,8 @@ void TestDataFolder::cleanup()
     std::signal(SIGXFSZ, SIG_DFL);
     ::umask(m_umask);
     qunsetenv("XDG_DATA_HOME");
+    qunsetenv("XDG_STATE_HOME");
+    qputenv("HOME", m_home);
     m_dir.reset();
 }
 
@@ -128,6 +141,7 @@ void TestDataFolder::folderChoice()
             = userRecords == QStringLiteral("old") ? m_user + QStringLiteral("/petaro") : m_user;
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(writeAll(QDir(folder).filePath(QStringLiteral("Petaro.ini")), userNotes));
+        QVERIFY(writeAll(QDir(folder).filePath(QStringLiteral("Petaro.ini.bak")), "backup"));
     }
 
     QCOMPARE(userDataFolder(), m_user);
@@ -144,8 +158,16 @@ void TestDataFolder::folderChoice()
         QCOMPARE(readAll(userFile), userNotes);
     else
         QVERIFY(!QFileInfo::exists(userFile));
-    if (userRecords == QStringLiteral("old"))
+    // The backups stay on this computer.
+    QCOMPARE(QFileInfo::exists(m_user + QStringLiteral("/Petaro.ini.bak")), userRecords == u"user");
+    if (userRecords == QStringLiteral("old")) {
         QVERIFY(!QFileInfo::exists(m_user + QStringLiteral("/petaro")));
+        QCOMPARE(readAll(QDir(localFolder(m_user)).filePath(QStringLiteral("Petaro.ini.bak"))),
+            QByteArray("backup"));
+    }
+    // What was said is remembered on this computer, not in the data folder.
+    QVERIFY(!QFileInfo::exists(m_user + QStringLiteral("/.program-folder-noted")));
+    QCOMPARE(QFileInfo::exists(stateRoot() + QStringLiteral("/.program-folder-noted")), noticed);
     if (inUserFolder)
         QCOMPARE(modeOf(m_user), 040700 & 07777);
     // Files beside the program are never changed from here.
@@ -181,7 +203,7 @@ void TestDataFolder::plantedLinkIsRefused_data()
     QTest::newRow("note file") << QStringLiteral("Petaro.ini");
     QTest::newRow("pet file") << QStringLiteral("Saru.ini");
     QTest::newRow("backup copy") << QStringLiteral("Petaro.ini.bak");
-    QTest::newRow("lock") << QStringLiteral(".petaro.lock");
+    QTest::newRow("lock") << kLockFile;
 }
 
 void TestDataFolder::plantedLinkIsRefused()
@@ -193,11 +215,13 @@ void TestDataFolder::plantedLinkIsRefused()
     const QDir folder(m_program);
     const QByteArray notes = fixture(QStringLiteral("Petaro-real.ini"));
     QVERIFY(writeAll(folder.filePath(QStringLiteral("Petaro.ini")), notes));
-    QFile::remove(folder.filePath(name));
-    QVERIFY(QFile::link(victim, folder.filePath(name)));
+    const QString planted
+        = QDir(name == kLockFile ? localFolder(m_program) : m_program).filePath(name);
+    QFile::remove(planted);
+    QVERIFY(QFile::link(victim, planted));
 
     QString error;
-    if (name == QStringLiteral(".petaro.lock")) {
+    if (name == kLockFile) {
         const FolderLock held = lockDataFolder(m_program);
         QVERIFY(!held.lock);
         error = held.error;
@@ -244,8 +268,12 @@ void TestDataFolder::filesArePrivate()
 
     QCOMPARE(modeOf(m_user), 0700);
     for (const QString &name : { QStringLiteral("Petaro.ini"), QStringLiteral("Saru.ini"),
-             QStringLiteral("Saru.ini.bak"), QStringLiteral(".petaro.lock") })
+             QStringLiteral("Saru.ini.bak") })
         QCOMPARE(modeOf(folder.filePath(name)), 0600);
+    const QString local = localFolder(m_user);
+    QCOMPARE(modeOf(QDir(local).filePath(kLockFile)), 0600);
+    QCOMPARE(modeOf(local), 0700);
+    QCOMPARE(modeOf(stateRoot()), 0700);
 }
 
 void TestDataFolder::leftLockIsTakenOver_data()
@@ -262,7 +290,7 @@ void TestDataFolder::leftLockIsTakenOver()
 {
     QFETCH(QByteArray, content);
     QFETCH(int, mode);
-    const QString lock = path(QStringLiteral(".petaro.lock"));
+    const QString lock = QDir(localFolder(m_dir->path())).filePath(kLockFile);
     QVERIFY(writeAll(lock, content));
     QVERIFY(::chmod(QFile::encodeName(lock).constData(), mode_t(mode)) == 0);
 
@@ -285,13 +313,85 @@ void TestDataFolder::lockThatCannotBeMadeSaysWhy()
     QVERIFY(lockDataFolder(m_dir->path()).lock);
     setrlimit(RLIMIT_FSIZE, &m_fsize);
 
-    // A folder that cannot take the lock file says so.
-    const FolderLock held = lockDataFolder(path(QStringLiteral("gone")));
+    // A local folder that cannot be made (a file in its way) says so.
+    QVERIFY(QDir().mkpath(path(QStringLiteral("blocked"))));
+    QVERIFY(writeAll(path(QStringLiteral("blocked/petaro")), "in the way"));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(path(QStringLiteral("blocked"))));
+    const FolderLock held = lockDataFolder(m_dir->path());
     QVERIFY(!held.lock);
-    QVERIFY2(held.error.contains(QStringLiteral(".petaro.lock"))
+    QVERIFY2(held.error.contains(kLockFile)
             && held.error.contains(QStringLiteral("フォルダが見つかりません"))
             && !held.error.contains(QStringLiteral("すでに起動")),
         qPrintable(held.error));
+}
+
+void TestDataFolder::localFolderPlace_data()
+{
+    QTest::addColumn<QString>("stateHome"); // XDG_STATE_HOME; "-": unset
+    QTest::addColumn<QString>("root"); // under the test's folder
+    QTest::newRow("XDG_STATE_HOME") << QStringLiteral("state") << QStringLiteral("state/petaro");
+    QTest::newRow("unset") << QStringLiteral("-") << QStringLiteral("home/.local/state/petaro");
+    QTest::newRow("empty") << QString() << QStringLiteral("home/.local/state/petaro");
+    QTest::newRow("relative, so ignored")
+        << QStringLiteral("rel") << QStringLiteral("home/.local/state/petaro");
+}
+
+void TestDataFolder::localFolderPlace()
+{
+    QFETCH(QString, stateHome);
+    QFETCH(QString, root);
+    qputenv("HOME", QFile::encodeName(path(QStringLiteral("home"))));
+    if (stateHome == u"-")
+        qunsetenv("XDG_STATE_HOME");
+    else if (stateHome.isEmpty() || stateHome == u"rel")
+        qputenv("XDG_STATE_HOME", stateHome.toUtf8());
+    else
+        qputenv("XDG_STATE_HOME", QFile::encodeName(path(stateHome)));
+    QVERIFY(QDir().mkpath(m_user));
+
+    const QString local = localFolder(m_user);
+    QCOMPARE(QFileInfo(local).absolutePath(), path(root));
+    const QByteArray key = QCryptographicHash::hash(
+        QFile::encodeName(QFileInfo(m_user).canonicalFilePath()), QCryptographicHash::Sha256)
+                               .toHex()
+                               .left(16);
+    QCOMPARE(QFileInfo(local).fileName(), QString::fromLatin1(key));
+    QCOMPARE(modeOf(local), 0700);
+    QCOMPARE(modeOf(path(root)), 0700);
+    QCOMPARE(readAll(QDir(local).filePath(QStringLiteral("folder"))),
+        QFile::encodeName(QFileInfo(m_user).canonicalFilePath()) + '\n');
+    // Only the state home's own folders, nothing in the data folder.
+    QCOMPARE(QDir(m_user).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList());
+    QVERIFY(!QFileInfo::exists(QStringLiteral("rel/petaro"))); // from the working folder
+}
+
+void TestDataFolder::localFolderPerDataFolder_data()
+{
+    QTest::addColumn<QString>("other"); // the second copy's data folder
+    QTest::addColumn<bool>("same");
+    QTest::newRow("another folder") << QStringLiteral("b") << false;
+    QTest::newRow("the same through a link") << QStringLiteral("link") << true;
+    QTest::newRow("the same spelled otherwise") << QStringLiteral("b/../a/") << true;
+    QTest::newRow("a folder not made yet") << QStringLiteral("new") << false;
+}
+
+// Copies on two data folders both run; two names of one folder share one
+// lock.
+void TestDataFolder::localFolderPerDataFolder()
+{
+    QFETCH(QString, other);
+    QFETCH(bool, same);
+    QVERIFY(QDir().mkpath(path(QStringLiteral("a"))));
+    QVERIFY(QDir().mkpath(path(QStringLiteral("b"))));
+    QVERIFY(QFile::link(path(QStringLiteral("a")), path(QStringLiteral("link"))));
+
+    const FolderLock first = lockDataFolder(path(QStringLiteral("a")));
+    QVERIFY2(first.lock, qPrintable(first.error));
+    const FolderLock second = lockDataFolder(path(other));
+    QCOMPARE(bool(second.lock), !same);
+    QCOMPARE(localFolder(path(other)) == localFolder(path(QStringLiteral("a"))), same);
+    QCOMPARE(QFileInfo(localFolder(path(other))).absolutePath(), stateRoot());
 }
 
 QTEST_GUILESS_MAIN(TestDataFolder)

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Typing not yet committed survives SIGTERM: it is kept privately as a
-# draft beside the records, the note's record is not touched, and the next
-# start opens the editor with the draft in its box; committing it writes the
-# note and drops the draft.
+# draft in this computer's own folder, never in the data folder; the note's
+# record is not touched, and the next start opens the editor with the draft
+# in its box; committing it writes the note and drops the draft.
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_more.sh"
 e2e_init "${1-}"
 
 notes=$E2E_PROG_DIR/Petaro.ini
-draft=$E2E_PROG_DIR/Petaro.draft
+draft=$(e2e_local_dir)/Petaro.draft
 text="draft 123"
 
 draft_kept() { [[ -f $draft ]] && grep -q "$text" "$draft"; }
@@ -24,6 +24,7 @@ e2e_stop_program "$E2E_PID" TERM 10
 e2e_assert_eq 0 "$E2E_EXIT_CODE" "exit code after SIGTERM"
 e2e_check "the draft is kept" draft_kept
 e2e_assert_eq 600 "$(stat -c %a "$draft")" "mode of the draft"
+e2e_check "no draft in the data folder" test ! -e "$E2E_PROG_DIR/Petaro.draft"
 # The new note is on the desktop, so its record says so, with no text yet.
 e2e_assert_eq ffff "$(e2e_bytes "$notes" 1 554 2)" "record 1, shown but never committed, in use"
 e2e_assert_eq "$(printf '20%.0s' {1..512})" "$(e2e_bytes "$notes" 1 0 512)" \

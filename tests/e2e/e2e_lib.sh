@@ -44,6 +44,18 @@
 #                             are taken: DISPLAY, but in a session (below)
 #     E2E_LANG                ja_JP.UTF-8, or C.UTF-8 where that locale is
 #                             missing
+#   e2e_add_display NAME      Starts one more X server with its own tray host
+#                             (as e2e_init does; their logs are xvfb.NAME.log
+#                             and trayer.NAME.log), for a second copy of the
+#                             program, as on another computer. Sets
+#                             E2E_ADDED_DISPLAY; DISPLAY stays as it was.
+#                             Point DISPLAY and E2E_PID at either copy in
+#                             turn to drive it with the functions below.
+#   e2e_at_exit CMD...        Runs CMD when the script exits, before the
+#                             processes the library started are ended and
+#                             the temporary folder removed (for what the
+#                             script started by other means); E2E_EXIT_STATUS
+#                             then holds the script's status.
 #
 # Desktops (E2E_DESKTOP: trayer, the default; none; lxqt-panel; xfce4-panel;
 # session)
@@ -160,6 +172,10 @@
 #   e2e_bytes FILE N OFFSET WIDTH
 #                             Prints those bytes as plain hex.
 #   e2e_file_size FILE        Prints the size in bytes.
+#   e2e_local_dir [DATA_DIR]  Prints the folder where the program keeps what
+#                             stays on this computer for DATA_DIR (default
+#                             $E2E_PROG_DIR): the lock, the draft, the .bak
+#                             copies.
 #   e2e_snapshot DIR          Prints name, size and modification time of
 #                             every file in DIR, and the SHA-256 of those
 #                             under 1 MiB; compare two snapshots to prove
@@ -320,6 +336,8 @@ _e2e_save_artifacts()
     if [[ -d ${E2E_PROG_DIR-} ]]; then
         find "$E2E_PROG_DIR" -maxdepth 1 -type f \( -name '*.ini' -o -name '*.bak' \) \
             -exec cp {} "$E2E_ARTIFACTS/" \;
+        find "$(e2e_local_dir)" -maxdepth 1 -type f -name '*.bak' -exec cp {} "$E2E_ARTIFACTS/" \; \
+            2>/dev/null || true
     fi
     local log
     for log in "$E2E_TMP"/petaro.*.log; do
@@ -330,12 +348,21 @@ _e2e_save_artifacts()
     echo "[$E2E_NAME] screenshot, logs and record files kept in $E2E_ARTIFACTS" >&2
 }
 
+E2E_AT_EXIT=()
+
+e2e_at_exit() { E2E_AT_EXIT+=("$(printf '%q ' "$@")"); }
+
 _e2e_on_exit()
 {
     local rc=$?
     trap - EXIT ERR INT TERM
     set +e
     ((rc == 0)) || _e2e_save_artifacts
+    local i
+    E2E_EXIT_STATUS=$rc
+    for ((i = ${#E2E_AT_EXIT[@]} - 1; i >= 0; i--)); do
+        eval "${E2E_AT_EXIT[i]}"
+    done
     _e2e_end_all
     if [[ -n $E2E_TMP && -d $E2E_TMP ]]; then
         if [[ ${E2E_KEEP_TMP-} == 1 ]]; then
@@ -388,18 +415,20 @@ _e2e_pick_lang()
     fi
 }
 
+# e2e_start_display [NAME], e2e_start_tray_host [NAME]: a NAME tells the
+# logs of a further display apart.
 e2e_start_display()
 {
-    local fdfile=$E2E_TMP/displayfd
+    local fdfile=$E2E_TMP/displayfd${1:+.$1}
     : >"$fdfile"
     Xvfb -displayfd 3 -screen 0 1280x800x24 -dpi "${E2E_DPI:-96}" -nolisten tcp -noreset \
-        3>"$fdfile" >"$E2E_TMP/xvfb.log" 2>&1 &
+        3>"$fdfile" >"$E2E_TMP/xvfb${1:+.$1}.log" 2>&1 &
     _e2e_track $!
     local xvfb=$!
     # Xvfb writes the display number and a newline once it takes clients.
     _e2e_display_ready() { [[ $(wc -l <"$fdfile") -ge 1 ]] || ! e2e_running "$xvfb"; }
     e2e_wait_for 20 _e2e_display_ready || e2e_fail "Xvfb did not start"
-    e2e_running "$xvfb" || e2e_fail "Xvfb ended: $(tail -n 5 "$E2E_TMP/xvfb.log")"
+    e2e_running "$xvfb" || e2e_fail "Xvfb ended: $(tail -n 5 "$E2E_TMP/xvfb${1:+.$1}.log")"
     export DISPLAY=":$(head -n 1 "$fdfile")"
     e2e_log "Xvfb on $DISPLAY"
 }
@@ -407,12 +436,21 @@ e2e_start_display()
 e2e_start_tray_host()
 {
     trayer --edge top --align right --widthtype pixel --width 120 --height 32 \
-        --transparent false >"$E2E_TMP/trayer.log" 2>&1 &
+        --transparent false >"$E2E_TMP/trayer${1:+.$1}.log" 2>&1 &
     _e2e_track $!
     local pid=$!
     _e2e_trayer_shown() { [[ -n $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null) ]]; }
     e2e_wait_for 20 _e2e_trayer_shown || e2e_fail "trayer did not show its panel"
     e2e_log "trayer running"
+}
+
+e2e_add_display()
+{
+    local first=$DISPLAY
+    e2e_start_display "$1"
+    E2E_ADDED_DISPLAY=$DISPLAY
+    [[ ${E2E_NO_TRAY-} == 1 ]] || e2e_start_tray_host "$1"
+    export DISPLAY=$first
 }
 
 e2e_copy_program()
@@ -1008,6 +1046,13 @@ e2e_bytes()
 }
 
 e2e_file_size() { stat -c %s "$1"; }
+
+e2e_local_dir()
+{
+    local key
+    key=$(realpath -m "${1:-$E2E_PROG_DIR}" | tr -d '\n' | sha256sum | cut -c1-16)
+    echo "$E2E_HOME/.local/state/petaro/$key"
+}
 
 e2e_snapshot()
 {

@@ -233,7 +233,7 @@ e2e_resume_draft()
     read -r ex ey _ _ <<<"$(e2e_window_geometry "$E2E_WIN")"
     e2e_click_at $((ex + 16)) $((ey + 10))
     e2e_expect_within 10 "the draft committed to record 1" _e2e_draft_committed "$expected"
-    e2e_expect_within 10 "the draft dropped once committed" test ! -e "$E2E_PROG_DIR/Petaro.draft"
+    e2e_expect_within 10 "the draft dropped once committed" test ! -e "$(e2e_local_dir)/Petaro.draft"
     e2e_stop_program "$E2E_PID" TERM 10
     e2e_assert_eq 0 "$E2E_EXIT_CODE" "exit code after SIGTERM"
 }

@@ -9,6 +9,7 @@ e2e_init "${1-}"
 
 notes=$E2E_PROG_DIR/Petaro.ini
 pet=$E2E_PROG_DIR/Saru.ini
+local_dir=$(e2e_local_dir)
 
 files_made()
 {
@@ -42,7 +43,9 @@ e2e_check "the program folder is writable, so nothing goes to the data folder" n
 e2e_wait_tray_icon 20
 e2e_log "tray icon $E2E_TRAY_WIN at $(e2e_window_geometry "$E2E_TRAY_WIN")"
 e2e_assert_eq "" "$(e2e_windows "$first")" "visible windows after the first start"
-e2e_check "no backup on the first start" test ! -e "$notes.bak" -a ! -e "$pet.bak"
+e2e_check "no backup on the first start" test ! -e "$local_dir/Petaro.ini.bak" -a ! -e "$local_dir/Saru.ini.bak"
+e2e_check "the lock stays on this computer, out of the data folder" \
+    test -f "$local_dir/petaro.lock" -a ! -e "$E2E_PROG_DIR/.petaro.lock"
 
 # ---- a second copy on the same folder
 before=$(e2e_snapshot "$E2E_PROG_DIR")
@@ -78,9 +81,9 @@ e2e_start_program
 e2e_wait_tray_icon 20
 e2e_expect_within 10 "30 free, centred notes in Petaro.ini after the restart" free_notes
 e2e_assert_eq "$records" "$(sha256sum "$notes" "$pet")" "record files after the restart"
-e2e_check "no Petaro.ini.bak when start-up changed no byte" test ! -e "$notes.bak"
+e2e_check "no Petaro.ini.bak when start-up changed no byte" test ! -e "$local_dir/Petaro.ini.bak"
 e2e_assert_eq "600 600" "$(stat -c %a "$notes" "$pet" | tr '\n' ' ' | sed 's/ $//')" "modes of the record files"
-e2e_check "Saru.ini is not written at a later start" test ! -e "$pet.bak"
+e2e_check "Saru.ini is not written at a later start" test ! -e "$local_dir/Saru.ini.bak"
 e2e_stop_program "$E2E_PID" TERM 10
 e2e_assert_eq 0 "$E2E_EXIT_CODE" "exit code after SIGTERM"
 

@@ -101,7 +101,7 @@ records_kept()
 }
 e2e_expect_within 10 "Petaro.ini and Saru.ini in \$XDG_DATA_HOME/petaro/" records_kept
 e2e_log "record files: $(find "$data" -name '*.ini' | sed "s|$E2E_HOME/||" | tr '\n' ' ')"
-e2e_assert_eq "" "$(find "$root" -name '*.ini*' -o -name '.petaro.lock')" "record files in the program folder"
+e2e_assert_eq "" "$(find "$root" -name '*.ini*' -o -name '*petaro.lock')" "record files in the program folder"
 e2e_screenshot installed >/dev/null
 e2e_stop_program "$E2E_PID" TERM 10
 e2e_assert_eq 0 "$E2E_EXIT_CODE" "exit code after SIGTERM"

@@ -9,7 +9,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_more.sh"
 e2e_init "${1-}"
 
-draft=$E2E_PROG_DIR/Petaro.draft
+draft=$(e2e_local_dir)/Petaro.draft
 text="kept 456"
 
 draft_kept() { [[ -f $draft ]] && grep -q "$text" "$draft"; }

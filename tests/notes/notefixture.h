@@ -95,6 +95,12 @@ struct NoteFixture
     NoteFixture() { records.fill(freeNote()); }
 
     QString notePath() const { return QDir(dir.path()).filePath(QStringLiteral("Petaro.ini")); }
+    // A file that stays on this computer: the draft, a backup, the lock.
+    QString localPath(const QString &name) const
+    {
+        test::privateStateHome();
+        return QDir(localFolder(dir.path())).filePath(name);
+    }
 
     void writeFile(const std::function<QByteArray(int, QByteArray)> &edit = {})
     {

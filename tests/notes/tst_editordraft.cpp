@@ -1,6 +1,8 @@
 // Typing reaches the draft file a moment after the user stops, so that it
 // comes back however the run ends; a draft that cannot be read is moved
-// aside and told about, and costs no note.
+// aside and told about, and costs no note. The draft, the lock and the
+// backups stay on this computer, out of the data folder that a sync tool
+// carries to others.
 
 #include "editorhelpers.h"
 #include "notefixture.h"
@@ -8,6 +10,7 @@
 #include "core/draftfile.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 using namespace petaro;
 
@@ -18,7 +21,22 @@ const QByteArray Header = QByteArrayLiteral("petaro-draft 1\n");
 
 QString draftPath(const NoteFixture &f)
 {
-    return QDir(f.dir.path()).filePath(QStringLiteral("Petaro.draft"));
+    return f.localPath(QStringLiteral("Petaro.draft"));
+}
+
+// Nobody but its owner may read, change or enter it.
+bool ownerOnly(const QString &path)
+{
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+        | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    const QFileInfo info(path);
+    return info.exists() && !(info.permissions() & others);
+}
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 QTimer *draftTimer(QWidget *editor)
@@ -43,6 +61,8 @@ private slots:
     void typingIsKeptAfterAPause();
     void damagedDraftCostsNoNote_data();
     void damagedDraftCostsNoNote();
+    void anotherComputersDraftIsLeftAlone();
+    void keptOnThisComputerAlone();
 };
 
 void TestEditorDraft::typingIsKeptAfterAPause_data()
@@ -72,7 +92,7 @@ void TestEditorDraft::typingIsKeptAfterAPause()
         QVERIFY(timer->isActive());
         QTRY_VERIFY(QFileInfo::exists(draftPath(f)));
         QVERIFY(!timer->isActive());
-        const DraftLoad kept = loadDraft(f.dir.path(), FusenStore::FusenMax);
+        const DraftLoad kept = loadDraft(f.app->localDir(), FusenStore::FusenMax);
         QVERIFY(kept.draft);
         QCOMPARE(kept.draft->slot, 3);
         QCOMPARE(kept.draft->text, QStringLiteral("買い物\r\nmilkabc"));
@@ -141,14 +161,15 @@ void TestEditorDraft::damagedDraftCostsNoNote()
     QCOMPARE(f.slot(3).FusenText, fixedText(Shopping, FusenTextWidth));
     QVERIFY(!QFileInfo::exists(draftPath(f)));
 
-    const QStringList aside = QDir(f.dir.path()).entryList({ QStringLiteral("Petaro.draft.*") });
+    const QDir local(f.app->localDir());
+    const QStringList aside = local.entryList({ QStringLiteral("Petaro.draft.*") });
     if (!told) {
         QVERIFY(f.dialogs.scripted.asked.isEmpty());
         QVERIFY(aside.isEmpty());
         return;
     }
     QCOMPARE(aside.size(), 1);
-    const QString where = QDir(f.dir.path()).filePath(aside.first());
+    const QString where = local.filePath(aside.first());
     QCOMPARE(fileBytes(where), draft);
     QCOMPARE(f.dialogs.scripted.asked.at(0), QStringLiteral("ペタロ"));
     QVERIFY(f.dialogs.scripted.asked.at(1).contains(QStringLiteral("読めなかった")));
@@ -161,6 +182,91 @@ void TestEditorDraft::damagedDraftCostsNoNote()
     QCoreApplication::processEvents();
     QVERIFY(f.dialogs.scripted.asked.isEmpty());
     QVERIFY(!f.app->editor());
+}
+
+// A draft in the data folder came with it from another computer, or was
+// left by an older version: it belongs to no editor here.
+void TestEditorDraft::anotherComputersDraftIsLeftAlone()
+{
+    NoteFixture f;
+    const QString theirs = QDir(f.dir.path()).filePath(QStringLiteral("Petaro.draft"));
+    const QByteArray draft = Header + "3\nよそで書きかけ";
+    {
+        QFile file(theirs);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(draft);
+    }
+    f.startWithNote(3, Shopping);
+    // An editor opened on it would be found, and closed, here.
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        if (EditorWindow *editor = openEditor(f)) {
+            opened = true;
+            editor->done(QDialog::Rejected);
+        }
+    });
+    QCoreApplication::processEvents();
+    QVERIFY(!opened);
+    QVERIFY(f.dialogs.scripted.asked.isEmpty());
+
+    // Nor does an editor here, closed, take it away.
+    f.dialogs.scripted.yesNoAnswers = { false };
+    editNote(f, 3, [&](EditorWindow *editor) {
+        QTest::keyClicks(box(editor), QStringLiteral("abc"));
+        QTRY_VERIFY(QFileInfo::exists(draftPath(f)));
+        QVERIFY(editor->close());
+    });
+    QVERIFY(!QFileInfo::exists(draftPath(f)));
+    QCOMPARE(fileBytes(theirs), draft);
+    QCOMPARE(entries(f.dir.path()),
+        QStringList({ QStringLiteral("Petaro.draft"), QStringLiteral("Petaro.ini"),
+            QStringLiteral("Saru.ini") }));
+    QCOMPARE(f.record(3).FusenText, fixedText(Shopping, FusenTextWidth));
+}
+
+// Everything of this run but the two record files lands in the local
+// folder, private; the data folder holds the records alone.
+void TestEditorDraft::keptOnThisComputerAlone()
+{
+    NoteFixture f;
+    SaruStore pet;
+    pet.SetSaruDefaults();
+    {
+        QFile file(QDir(f.dir.path()).filePath(QStringLiteral("Saru.ini")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(encodeSaruRecord(pet.SaruRec));
+    }
+    f.startWithNote(3, Shopping);
+    f.dialogs.scripted.yesNoAnswers = { false };
+    editNote(f, 3, [&](EditorWindow *editor) {
+        QTest::keyClicks(box(editor), QStringLiteral("abc"));
+        QTRY_VERIFY(QFileInfo::exists(draftPath(f)));
+        // The first change of each file makes its backup.
+        f.slot(5).FusenFontSize = 20;
+        f.app->writeNote(5);
+        f.app->saru().Genki -= 1;
+        f.app->savePet();
+
+        QCOMPARE(entries(f.dir.path()),
+            QStringList({ QStringLiteral("Petaro.ini"), QStringLiteral("Saru.ini") }));
+        const QString local = f.app->localDir();
+        for (const QString &name : { QStringLiteral("Petaro.draft"),
+                 QStringLiteral("Petaro.ini.bak"), QStringLiteral("Saru.ini.bak"),
+                 QStringLiteral("folder"), QStringLiteral("petaro.lock") })
+            QVERIFY2(ownerOnly(QDir(local).filePath(name)), qPrintable(name));
+        // "petaro/<key>" in the state home, both private.
+        const QFileInfo info(local);
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("^[0-9a-f]{16}$")).match(info.fileName()).hasMatch(),
+            qPrintable(local));
+        QCOMPARE(
+            info.absolutePath(), QDir(test::privateStateHome()).filePath(QStringLiteral("petaro")));
+        QVERIFY(ownerOnly(local));
+        QVERIFY(ownerOnly(info.absolutePath()));
+        QCOMPARE(fileBytes(QDir(local).filePath(QStringLiteral("folder"))),
+            QFile::encodeName(QFileInfo(f.dir.path()).canonicalFilePath()) + '\n');
+        QVERIFY(editor->close());
+    });
 }
 
 QTEST_MAIN(TestEditorDraft)

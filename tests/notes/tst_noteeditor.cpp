@@ -298,7 +298,7 @@ void TestNoteEditor::draftSurvivesTheEndOfTheRun()
     f.startWithNote(3, Shopping);
     const QString stored = fixedText(Shopping, FusenTextWidth);
     const QString typed = QStringLiteral("書きかけ\nの文");
-    const QString draftPath = QDir(f.dir.path()).filePath(QStringLiteral("Petaro.draft"));
+    const QString draftPath = f.localPath(QStringLiteral("Petaro.draft"));
     editNote(f, 3, [&](EditorWindow *editor) {
         box(editor)->setPlainText(typed);
         // As a termination signal or the end of the session does.

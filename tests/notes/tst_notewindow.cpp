@@ -251,9 +251,9 @@ void TestNoteWindow::randomFilesStartAndStayAsTheyWere()
     QVERIFY(notesFile.open(QIODevice::ReadOnly) && petFile.open(QIODevice::ReadOnly));
     QCOMPARE(notesFile.readAll().toHex(), notes.toHex());
     QCOMPARE(petFile.readAll().toHex(), pet.toHex());
-    QCOMPARE(
-        QDir(f.dir.path()).entryList({ QStringLiteral("*.bak"), QStringLiteral("*.damaged-*") }),
-        QStringList());
+    for (const QString &folder : { f.dir.path(), f.app->localDir() })
+        QCOMPARE(QDir(folder).entryList({ QStringLiteral("*.bak"), QStringLiteral("*.damaged-*") }),
+            QStringList());
 }
 
 void TestNoteWindow::hugeSizeIsShownWithinTheDesktop_data()

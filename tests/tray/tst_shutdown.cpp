@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <cstdio>
 
 using namespace petaro;
 
@@ -242,26 +243,42 @@ void TestShutdown::recordsAreKeptAtEveryEnd()
 
 void TestShutdown::secondCopyStaysOutOfAFolderMadeAgain_data()
 {
-    QTest::addColumn<bool>("pet"); // the write that makes the folder again
-    QTest::newRow("a note written") << false;
-    QTest::newRow("the pet saved") << true;
+    QTest::addColumn<QString>("change"); // what befalls the data folder meanwhile
+    QTest::newRow("deleted, then a note written") << QStringLiteral("note");
+    QTest::newRow("deleted, then the pet saved") << QStringLiteral("pet");
+    QTest::newRow("deleted and made again") << QStringLiteral("mkdir");
+    QTest::newRow("each file replaced by a rename") << QStringLiteral("rename");
 }
 
-// The lock file goes with a deleted data folder. Once a write has made the
-// folder again, a second copy started then must still find the files in use.
+// A sync tool replaces the files by renames, or the whole folder goes and
+// comes back: a second copy started on it then still finds the files in use.
 void TestShutdown::secondCopyStaysOutOfAFolderMadeAgain()
 {
-    QFETCH(bool, pet);
+    QFETCH(QString, change);
     TrayFixture f;
-    QVERIFY(f.dir.remove());
-    if (pet)
-        f.app->savePet();
-    else
-        f.app->writeNote(3);
+    const QDir data(f.dir.path());
+    if (change == u"rename") {
+        for (const QString &name : data.entryList(QDir::Files | QDir::Hidden)) {
+            const QString copy = data.filePath(name + QStringLiteral(".sync"));
+            QVERIFY(test::writeAll(copy, test::readAll(data.filePath(name))));
+            QCOMPARE(std::rename(QFile::encodeName(copy).constData(),
+                         QFile::encodeName(data.filePath(name)).constData()),
+                0);
+        }
+    } else {
+        QVERIFY(f.dir.remove());
+        if (change == u"note")
+            f.app->writeNote(3);
+        else if (change == u"pet")
+            f.app->savePet();
+        else
+            QVERIFY(QDir().mkpath(f.dir.path()));
+    }
     QVERIFY(QFileInfo::exists(f.dir.path()));
-    const FolderLock second = lockDataFolder(f.dir.path());
-    QVERIFY(!second.lock);
-    QCOMPARE(second.error, QStringLiteral("ペタロはすでに起動しています。"));
+    std::unique_ptr<App> second;
+    QString error;
+    QVERIFY(!test::startApp(second, f.dir.path(), f.clock, f.random, f.dialogs, &error));
+    QCOMPARE(error, QStringLiteral("ペタロはすでに起動しています。"));
 }
 
 void TestShutdown::programEndsCleanlyOnTerm()
@@ -274,6 +291,7 @@ void TestShutdown::programEndsCleanlyOnTerm()
     run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), test::privateStateHome());
     run.setProcessEnvironment(env);
     run.start();
     QVERIFY(run.waitForStarted());

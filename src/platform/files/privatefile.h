@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -27,6 +28,29 @@ enum class FileFault {
 // The reason, in Japanese, for a message to the user.
 QString faultText(FileFault fault);
 
+// What tells one version of a file from another: which file it is, and its
+// size and last change. Another program that replaces the file gives a new
+// identity; one that writes into it, a new size or time.
+struct FileStamp
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = -1;
+    qint64 changedNs = 0; // last modification, in ns
+
+    bool sameFile(const FileStamp &other) const
+    {
+        return device == other.device && inode == other.inode;
+    }
+    bool operator==(const FileStamp &) const = default;
+};
+
+// The stamp of whatever stands at `path`, a link itself, never followed.
+// False when nothing does. The second form takes the path as the system
+// spells it (QFile::encodeName), for a file looked at again and again.
+bool stampOf(const QString &path, FileStamp *stamp);
+bool stampOf(const QByteArray &systemPath, FileStamp *stamp);
+
 // A file of the user's own, used by offset. Its name is never followed
 // through a symbolic link, and a file it creates can be read by its owner
 // alone.
@@ -45,6 +69,8 @@ public:
     virtual bool syncData() = 0;
     // False once the file has lost its name (deleted while open).
     virtual bool hasName() = 0;
+    // The stamp of the file as it is now.
+    virtual FileStamp stamp() = 0;
 
     // Why the last operation failed.
     FileFault fault() const { return m_fault; }
@@ -88,6 +114,10 @@ bool makePrivateFolder(const QString &path, FileFault *fault);
 // Whether other users cannot change what the folder holds: it belongs to
 // this user (or to the administrator) and nobody else may write to it.
 bool isTrustedFolder(const QString &path);
+
+// The names of what a folder holds, without "." and "..". Cheap: nothing
+// but the names is looked at.
+QStringList folderNames(const QString &folder);
 
 // Whether `path` is a regular file of this user's, not a link.
 bool isOwnRegularFile(const QString &path);

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -40,6 +42,12 @@ FileFault faultOf(int error)
 QByteArray native(const QString &path)
 {
     return QFile::encodeName(path);
+}
+
+FileStamp stampFrom(const struct stat &st)
+{
+    return { quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+        qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec };
 }
 
 class PosixFile : public PrivateFile
@@ -117,6 +125,16 @@ public:
         {
         };
         return ::fstat(m_fd, &st) == 0 && st.st_nlink > 0;
+    }
+
+    FileStamp stamp() override
+    {
+        struct stat st
+        {
+        };
+        if (::fstat(m_fd, &st) != 0)
+            return {};
+        return stampFrom(st);
     }
 
 private:
@@ -208,6 +226,22 @@ private:
 };
 
 } // namespace
+
+bool stampOf(const QByteArray &systemPath, FileStamp *stamp)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(systemPath.constData(), &st) != 0)
+        return false;
+    *stamp = stampFrom(st);
+    return true;
+}
+
+bool stampOf(const QString &path, FileStamp *stamp)
+{
+    return stampOf(native(path), stamp);
+}
 
 std::unique_ptr<PrivateFile> openPrivateFile(const QString &path, OpenHow how, FileFault *fault)
 {
@@ -351,6 +385,21 @@ bool isTrustedFolder(const QString &path)
     if (st.st_uid != ::geteuid() && st.st_uid != 0)
         return false;
     return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+QStringList folderNames(const QString &folder)
+{
+    QStringList names;
+    DIR *dir = ::opendir(native(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
+            names << QFile::decodeName(name);
+    }
+    ::closedir(dir);
+    return names;
 }
 
 bool isOwnRegularFile(const QString &path)

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSaveFile>
+#include <QTimeZone>
 
 namespace petaro {
 namespace {
@@ -81,6 +82,14 @@ public:
     bool syncData() override { return m_file.flush() || failed() == 0; }
     bool hasName() override { return QFileInfo::exists(m_file.fileName()); }
 
+    // Qt tells no file's identity: a file is known by its name here.
+    FileStamp stamp() override
+    {
+        FileStamp stamp;
+        stampOf(m_file.fileName(), &stamp);
+        return stamp;
+    }
+
 private:
     qint64 failed()
     {
@@ -103,6 +112,26 @@ private:
 };
 
 } // namespace
+
+bool stampOf(const QString &path, FileStamp *stamp)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return false;
+    *stamp = { 0, 0, info.size(), info.lastModified(QTimeZone::UTC).toMSecsSinceEpoch() * 1000000 };
+    return true;
+}
+
+QStringList folderNames(const QString &folder)
+{
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+bool stampOf(const QByteArray &systemPath, FileStamp *stamp)
+{
+    return stampOf(QFile::decodeName(systemPath), stamp);
+}
 
 std::unique_ptr<PrivateFile> openPrivateFile(const QString &path, OpenHow how, FileFault *fault)
 {
