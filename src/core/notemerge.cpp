@@ -2,7 +2,7 @@
 
 #include "core/bytes.h"
 #include "core/fusenstore.h"
-
+#include "platform/text/fixedtext.h"
 
 #include <algorithm>
 #include <limits>
@@ -27,8 +27,24 @@ QByteArray shifted(const QByteArray &record)
 
 qint16 saturated(int value)
 {
-    return qint16(std::clamp(value, int(std::numeric_limits<qint16>::min()),
-        int(std::numeric_limits<qint16>::max())));
+    return qint16(std::clamp(
+        value, int(std::numeric_limits<qint16>::min()), int(std::numeric_limits<qint16>::max())));
+}
+
+// A note with something written on it.
+bool holdsText(const QByteArray &record)
+{
+    if (!holdsNote(record))
+        return false;
+    const auto note = decodeFusenRecord(record);
+    return note && HasPrintableText(note->FusenText);
+}
+
+// What a version would lose if dropped: 2 a written note, 1 a blank one, 0 a
+// free slot.
+int weight(const QByteArray &record)
+{
+    return holdsText(record) ? 2 : holdsNote(record) ? 1 : 0;
 }
 
 } // namespace
@@ -78,10 +94,13 @@ NoteMergeResult mergeNotes(const NoteMergeInput &in)
             out.records[n] = theirs;
             continue;
         }
-        // Changed on both sides. A peel gives way to an edit; two edits
-        // are both kept.
-        if (!holdsNote(mine) || !holdsNote(theirs)) {
-            out.records[n] = holdsNote(mine) ? mine : theirs;
+        // Changed on both sides. A peel gives way to an edit, and so does a
+        // note with nothing written on it yet (a new one, its editor still
+        // open: the editor keeps what is typed); two edits are both kept.
+        if (!holdsText(mine) || !holdsText(theirs)) {
+            const QByteArray &first = in.theirsStays ? theirs : mine;
+            const QByteArray &second = in.theirsStays ? mine : theirs;
+            out.records[n] = weight(second) > weight(first) ? second : first;
             continue;
         }
         out.records[n] = in.theirsStays ? theirs : mine;

@@ -2,10 +2,10 @@
 // note-by-note merge, the pet's merge, and the record files replaced,
 // written into or renamed away while held.
 
-#include "coretest.h"
 #include "core/filenames.h"
 #include "core/foldersync.h"
 #include "core/notemerge.h"
+#include "coretest.h"
 #include "platform/text/fixedtext.h"
 
 #include <QDir>
@@ -138,8 +138,8 @@ struct Computer
         QList<QByteArray> records(Slots + 1);
         for (int n = 1; n <= Slots; ++n) {
             const FusenSlot &s = core->fusen.slot(n);
-            records[n] = note(s.FusenInUse ? s.FusenText.left(TrimmedLength(s.FusenText))
-                                           : QString());
+            records[n]
+                = note(s.FusenInUse ? s.FusenText.left(TrimmedLength(s.FusenText)) : QString());
         }
         return texts(records);
     }
@@ -257,40 +257,57 @@ void TestNoteSync::merge_data()
     QTest::addColumn<int>("keptTwice");
     QTest::addColumn<int>("unplaced");
 
-    QTest::newRow("neither changed") << "a,b" << "a,b" << QList<int>() << QList<int>() << true
-                                     << "a,b" << 0 << 0;
-    QTest::newRow("changed there") << "a,b" << "a,B" << QList<int>() << QList<int>() << true
-                                   << "a,B" << 0 << 0;
-    QTest::newRow("changed here") << "a,B" << "a,b" << QList<int> { 2 } << QList<int> { 2 }
-                                  << true << "a,B" << 0 << 0;
-    QTest::newRow("an older version there") << "a,B" << "a,b" << QList<int> { 2 }
-                                            << QList<int>() << true << "a,B" << 0 << 0;
-    QTest::newRow("new there") << "a" << "a,,c" << QList<int>() << QList<int>() << true
-                               << "a,,c" << 0 << 0;
-    QTest::newRow("peeled there") << "a,b" << "a" << QList<int>() << QList<int>() << true << "a"
+    QTest::newRow("neither changed")
+        << "a,b"
+        << "a,b" << QList<int>() << QList<int>() << true << "a,b" << 0 << 0;
+    QTest::newRow("changed there")
+        << "a,b"
+        << "a,B" << QList<int>() << QList<int>() << true << "a,B" << 0 << 0;
+    QTest::newRow("changed here") << "a,B"
+                                  << "a,b" << QList<int> { 2 } << QList<int> { 2 } << true << "a,B"
                                   << 0 << 0;
-    QTest::newRow("both: theirs stays") << "a,mine" << "a,theirs" << QList<int>()
-                                        << QList<int> { 2 } << true << "a,theirs,mine" << 1 << 0;
-    QTest::newRow("both: mine stays") << "a,mine" << "a,theirs" << QList<int>()
-                                      << QList<int> { 2 } << false << "a,mine,theirs" << 1 << 0;
+    QTest::newRow("an older version there")
+        << "a,B"
+        << "a,b" << QList<int> { 2 } << QList<int>() << true << "a,B" << 0 << 0;
+    QTest::newRow("new there") << "a"
+                               << "a,,c" << QList<int>() << QList<int>() << true << "a,,c" << 0
+                               << 0;
+    QTest::newRow("peeled there") << "a,b"
+                                  << "a" << QList<int>() << QList<int>() << true << "a" << 0 << 0;
+    QTest::newRow("both: theirs stays")
+        << "a,mine"
+        << "a,theirs" << QList<int>() << QList<int> { 2 } << true << "a,theirs,mine" << 1 << 0;
+    QTest::newRow("both: mine stays")
+        << "a,mine"
+        << "a,theirs" << QList<int>() << QList<int> { 2 } << false << "a,mine,theirs" << 1 << 0;
     QTest::newRow("both: to the first free slot")
-        << "a,mine,,d" << "a,theirs,,d" << QList<int>() << QList<int> { 2 } << true
-        << "a,theirs,mine,d" << 1 << 0;
-    QTest::newRow("peeled here, edited there") << "a," << "a,B" << QList<int>()
-                                               << QList<int> { 2 } << true << "a,B" << 0 << 0;
-    QTest::newRow("edited here, peeled there") << "a,B" << "a," << QList<int>()
-                                               << QList<int> { 2 } << true << "a,B" << 0 << 0;
+        << "a,mine,,d"
+        << "a,theirs,,d" << QList<int>() << QList<int> { 2 } << true << "a,theirs,mine,d" << 1 << 0;
+    QTest::newRow("peeled here, edited there")
+        << "a,"
+        << "a,B" << QList<int>() << QList<int> { 2 } << true << "a,B" << 0 << 0;
+    QTest::newRow("edited here, peeled there")
+        << "a,B"
+        << "a," << QList<int>() << QList<int> { 2 } << true << "a,B" << 0 << 0;
+    QTest::newRow("blank new here, written there")
+        << "a, "
+        << "a,B" << QList<int>() << QList<int> { 2 } << true << "a,B" << 0 << 0;
+    QTest::newRow("written here, blank new there")
+        << "a,B"
+        << "a, " << QList<int>() << QList<int> { 2 } << false << "a,B" << 0 << 0;
+    QTest::newRow("blank new on both: one")
+        << "a, "
+        << "a,  " << QList<int>() << QList<int> { 2 } << true << "a" << 0 << 0;
     QTest::newRow("new here in a slot taken there")
-        << "a,mine" << "a,theirs" << QList<int>() << QList<int> { 2 } << true
-        << "a,theirs,mine" << 1 << 0;
+        << "a,mine"
+        << "a,theirs" << QList<int>() << QList<int> { 2 } << true << "a,theirs,mine" << 1 << 0;
     QStringList full;
     for (int n = 1; n <= Slots; ++n)
         full << QStringLiteral("n%1").arg(n);
     QStringList fullThere = full;
     fullThere[4] = QStringLiteral("theirs");
     QTest::newRow("all slots in use") << full.join(u',') << fullThere.join(u',') << QList<int>()
-                                      << QList<int> { 5 } << true << fullThere.join(u',') << 0
-                                      << 1;
+                                      << QList<int> { 5 } << true << fullThere.join(u',') << 0 << 1;
 }
 
 void TestNoteSync::merge()
@@ -466,11 +483,11 @@ void TestNoteSync::renamedAwayAndReplacedKeepsBothEdits()
     const QByteArray shared = readAll(here.notePath());
     here.edit(1, QStringLiteral("a here"));
     here.edit(3, QStringLiteral("c here"));
-    const QString copy = QDir(dir.path()).filePath(
-        QStringLiteral("Petaro.sync-conflict-20261214-101010-HERE.ini"));
+    const QString copy
+        = QDir(dir.path())
+              .filePath(QStringLiteral("Petaro.sync-conflict-20261214-101010-HERE.ini"));
     QVERIFY(QFile::rename(here.notePath(), copy));
-    QVERIFY(writeAll(
-        here.notePath(), changedThere(shared, QStringLiteral("1=a there;2=b there"))));
+    QVERIFY(writeAll(here.notePath(), changedThere(shared, QStringLiteral("1=a there;2=b there"))));
     here.sync->takeIn();
     QCOMPARE(here.fileTexts(), QStringLiteral("a there,b there,c here,a here"));
     QCOMPARE(here.slotTexts(), here.fileTexts());
@@ -513,8 +530,9 @@ void TestNoteSync::conflictCopyFromBeforeStartIsMerged()
         shared = readAll(first.notePath());
         first.edit(1, QStringLiteral("new"));
     }
-    const QString copy = QDir(dir.path()).filePath(
-        QStringLiteral("Petaro.sync-conflict-20261214-101010-THERE.ini"));
+    const QString copy
+        = QDir(dir.path())
+              .filePath(QStringLiteral("Petaro.sync-conflict-20261214-101010-THERE.ini"));
     QVERIFY(writeAll(copy, changedThere(shared, QStringLiteral("2=there"))));
     Computer again(dir.path(), local.path());
     again.sync->takeIn();
@@ -528,8 +546,8 @@ void TestNoteSync::unreadableConflictCopyStays()
     QTemporaryDir dir;
     Computer here(dir.path());
     here.edit(1, QStringLiteral("a"));
-    const QString copy = QDir(dir.path()).filePath(
-        QStringLiteral("Petaro.sync-conflict-20261214-101010-CUT.ini"));
+    const QString copy
+        = QDir(dir.path()).filePath(QStringLiteral("Petaro.sync-conflict-20261214-101010-CUT.ini"));
     QVERIFY(writeAll(copy, wholeFile(notes(QStringLiteral("x"))).left(1000)));
     here.sync->takeIn();
     here.sync->takeIn(); // told once
@@ -547,8 +565,9 @@ void TestNoteSync::noFreeSlotKeepsTheText()
         here.edit(n, QStringLiteral("n%1").arg(n));
     const QByteArray shared = readAll(here.notePath());
     here.edit(7, QStringLiteral("seven here"));
-    const QString copy = QDir(dir.path()).filePath(
-        QStringLiteral("Petaro.sync-conflict-20261214-101010-FULL.ini"));
+    const QString copy
+        = QDir(dir.path())
+              .filePath(QStringLiteral("Petaro.sync-conflict-20261214-101010-FULL.ini"));
     QVERIFY(writeAll(copy, changedThere(shared, QStringLiteral("7=seven there"))));
     here.sync->takeIn();
     QVERIFY(QFile::exists(copy)); // nothing of it is lost
@@ -601,8 +620,8 @@ void TestNoteSync::petConflictCopyDoesNotPileUp()
     here.core->saru.SaruStateToRec(here.core->saruState);
     SaruRecord older = here.core->saru.SaruRec;
     older.Genki = 1;
-    const QString copy = QDir(dir.path()).filePath(
-        QStringLiteral("Saru.sync-conflict-20261214-101010-OLD.ini"));
+    const QString copy
+        = QDir(dir.path()).filePath(QStringLiteral("Saru.sync-conflict-20261214-101010-OLD.ini"));
     QVERIFY(writeAll(copy, encodeSaruRecord(older)));
     QFile file(copy);
     QVERIFY(file.open(QIODevice::ReadWrite));
