@@ -112,7 +112,7 @@ bool App::start(QString *error)
         m_dataDir = m_options.dataDir;
     }
     m_localDir = localFolder(m_dataDir);
-    FolderLock held = lockDataFolder(m_dataDir);
+    FolderLock held = lockLocalFolder(m_localDir);
     if (!held.lock) {
         if (error)
             *error = held.error;

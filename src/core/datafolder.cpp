@@ -215,22 +215,35 @@ DataFolder chooseDataFolder(const QString &programDir)
 
 QString localFolder(const QString &dataDir)
 {
-    QString real = QFileInfo(dataDir).canonicalFilePath();
+    QString real = canonicalPath(QDir(dataDir).absolutePath());
     if (real.isEmpty()) // not made yet
         real = QDir::cleanPath(QDir(dataDir).absolutePath());
     const QByteArray key
         = QCryptographicHash::hash(QFile::encodeName(real), QCryptographicHash::Sha256).toHex();
-    const QString local = QDir(madeStateRoot()).filePath(QString::fromLatin1(key.left(16)));
+    const QString local = stateRoot() + QLatin1Char('/') + QString::fromLatin1(key.left(16));
+    // Made, private, at an earlier start: nothing more to do at this one.
+    if (isPrivateFolder(local))
+        return local;
+    madeStateRoot();
     makePrivateFolder(local, nullptr);
-    // Written once; never read back, so looked at only by its name.
-    if (const QString note = QDir(local).filePath(kFolderNote); !present(note))
-        replacePrivateFile(note, QFile::encodeName(native(real)) + '\n', nullptr);
+    // Written once, for a person who looks; never read back, so not waited
+    // onto the disk either.
+    if (auto note
+        = openPrivateFile(QDir(local).filePath(kFolderNote), OpenHow::CreateNew, nullptr)) {
+        const QByteArray line = QFile::encodeName(native(real)) + '\n';
+        note->writeAt(0, line.constData(), line.size());
+    }
     return local;
 }
 
 FolderLock lockDataFolder(const QString &folder)
 {
-    const QString path = QDir(localFolder(folder)).filePath(kLockFile);
+    return lockLocalFolder(localFolder(folder));
+}
+
+FolderLock lockLocalFolder(const QString &local)
+{
+    const QString path = QDir(local).filePath(kLockFile);
     LockResult result = LockResult::Failed;
     FileFault fault = FileFault::None;
     FolderLock held;

@@ -49,5 +49,7 @@ struct FolderLock
     QString error;
 };
 FolderLock lockDataFolder(const QString &folder);
+// The same, given the data folder's local folder (localFolder()).
+FolderLock lockLocalFolder(const QString &local);
 
 } // namespace petaro

@@ -103,12 +103,14 @@ bool FolderSync::hasHad(int n, const QByteArray &record) const
 
 void FolderSync::remember(int n, const QByteArray &record, bool madeHere)
 {
-    QList<Version> &history = m_history.at(size_t(n));
+    History &history = m_history.at(size_t(n));
     const quint64 hash = versionOf(record);
     if (!history.isEmpty() && history.first().hash == hash)
         return;
-    history.removeIf([hash](const Version &v) { return v.hash == hash; });
-    history.prepend({ hash, ++m_order, madeHere });
+    history.erase(std::remove_if(history.begin(), history.end(),
+                      [hash](const Version &v) { return v.hash == hash; }),
+        history.end());
+    history.insert(history.begin(), { hash, ++m_order, madeHere });
     if (history.size() > HistoryLength)
         history.resize(HistoryLength);
 }
@@ -117,8 +119,9 @@ void FolderSync::start(const QString &dataDir, const QString &localDir)
 {
     m_dataDir = dataDir;
     if (!localDir.isEmpty())
-        m_base = openPrivateFile(QDir(localDir).filePath(kBaseFile), OpenHow::OpenOrCreate, nullptr);
-    for (QList<Version> &history : m_history)
+        m_base
+            = openPrivateFile(QDir(localDir).filePath(kBaseFile), OpenHow::OpenOrCreate, nullptr);
+    for (History &history : m_history)
         history.clear();
     loadBase();
     // A note that is not as this computer left it was changed elsewhere
@@ -148,7 +151,7 @@ void FolderSync::loadBase()
     };
     m_order = next();
     for (int n = 1; n <= FusenStore::FusenMax; ++n) {
-        QList<Version> &history = m_history.at(size_t(n));
+        History &history = m_history.at(size_t(n));
         for (int i = 0; i < HistoryLength; ++i) {
             const quint64 hash = next();
             const quint64 order = next();
@@ -171,7 +174,7 @@ void FolderSync::saveBase()
     };
     put(m_order);
     for (int n = 1; n <= FusenStore::FusenMax; ++n) {
-        const QList<Version> &history = m_history.at(size_t(n));
+        const History &history = m_history.at(size_t(n));
         for (int i = 0; i < HistoryLength; ++i) {
             const Version version = i < history.size() ? history.at(i) : Version();
             put(version.hash);
@@ -187,7 +190,7 @@ void FolderSync::noteWritten(int n, const QByteArray &record)
 {
     if (m_dataDir.isEmpty())
         return; // start-up's own writes: start() looks at the file once
-    const QList<Version> &history = m_history.at(size_t(n));
+    const History &history = m_history.at(size_t(n));
     if (!history.isEmpty() && history.first().hash == versionOf(record))
         return;
     remember(n, record, true);
@@ -214,7 +217,8 @@ QStringList FolderSync::conflictCopies(CopyOf kind) const
     QStringList found;
     if (m_dataDir.isEmpty())
         return found;
-    for (const QString &name : folderNames(m_dataDir)) {
+    // Every tool's name for a conflict copy says so.
+    for (const QString &name : folderNames(m_dataDir, "conflict")) {
         if (conflictCopyOf(name) == kind)
             found << QDir(m_dataDir).filePath(name);
     }
@@ -358,9 +362,9 @@ void FolderSync::tellMerged(const NoteMergeResult &result)
         lines += (note ? note->FusenText.left(TrimmedLength(note->FusenText)) : QString())
             + QStringLiteral("\r\n--------\r\n");
     }
-    const QString path = QDir(m_dataDir).filePath(QStringLiteral("Petaro.overflow-%1.txt")
-                                                      .arg(QDateTime::currentDateTime().toString(
-                                                          u"yyyyMMdd-HHmmss")));
+    const QString path = QDir(m_dataDir).filePath(
+        QStringLiteral("Petaro.overflow-%1.txt")
+            .arg(QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmss")));
     const bool kept = replacePrivateFile(path, lines.toUtf8(), nullptr);
     onNotice(QStringLiteral("ペタロは %1 枚までしか貼れないため、ほかの場所で書き換えられた"
                             "ペタロを %2 枚貼れませんでした。")
@@ -470,8 +474,7 @@ void FolderSync::takeInPetCopy(const QString &path)
         if (const auto theirs = decodeSaruRecord(readCopy(path, SaruFileRecordLength))) {
             SaruRecord mine;
             static_cast<SaruRecord &>(mine) = m_petState;
-            static_cast<SaruRecord &>(m_petState)
-                = mergePet(mine, base.value_or(mine), *theirs);
+            static_cast<SaruRecord &>(m_petState) = mergePet(mine, base.value_or(mine), *theirs);
             if (onPetChanged)
                 onPetChanged();
         }

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QVarLengthArray>
 
 #include <array>
 #include <functional>
@@ -96,8 +97,9 @@ private:
         bool madeHere = false;
     };
     const Version *versionHad(int n, const QByteArray &record) const;
-    // Per note: the versions this computer had, newest first.
-    std::array<QList<Version>, FusenStore::FusenMax + 1> m_history;
+    // Per note: the versions this computer had, newest first; held in place.
+    using History = QVarLengthArray<Version, HistoryLength + 1>;
+    std::array<History, FusenStore::FusenMax + 1> m_history;
     quint64 m_order = 0;
     // Copies already looked at, as they were then, so an unchanged one is
     // neither merged nor told about again.

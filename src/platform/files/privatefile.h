@@ -115,9 +115,16 @@ bool makePrivateFolder(const QString &path, FileFault *fault);
 // this user (or to the administrator) and nobody else may write to it.
 bool isTrustedFolder(const QString &path);
 
-// The names of what a folder holds, without "." and "..". Cheap: nothing
-// but the names is looked at.
-QStringList folderNames(const QString &folder);
+// The names of what a folder holds that contain `part`, as the system
+// spells them. Cheap: nothing but the names is looked at.
+QStringList folderNames(const QString &folder, QByteArrayView part);
+
+// The path with every link and "." or ".." resolved; empty when nothing
+// stands there.
+QString canonicalPath(const QString &path);
+
+// Whether `path` is a folder of this user's that nobody else may enter.
+bool isPrivateFolder(const QString &path);
 
 // Whether `path` is a regular file of this user's, not a link.
 bool isOwnRegularFile(const QString &path);

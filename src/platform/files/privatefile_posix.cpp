@@ -8,7 +8,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -347,11 +347,15 @@ bool makePrivateFolder(const QString &path, FileFault *fault)
     FileFault &why = fault ? *fault : ignored;
     why = FileFault::None;
     const QString parent = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(parent)) {
-        why = FileFault::NoFolder;
-        return false;
+    bool made = ::mkdir(native(path).constData(), 0700) == 0;
+    // Its parents are made only when missing.
+    if (!made && errno == ENOENT) {
+        if (!QDir().mkpath(parent)) {
+            why = FileFault::NoFolder;
+            return false;
+        }
+        made = ::mkdir(native(path).constData(), 0700) == 0;
     }
-    const bool made = ::mkdir(native(path).constData(), 0700) == 0;
     if (!made && errno != EEXIST) {
         why = faultOf(errno);
         return false;
@@ -387,16 +391,34 @@ bool isTrustedFolder(const QString &path)
     return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-QStringList folderNames(const QString &folder)
+QString canonicalPath(const QString &path)
+{
+    char *real = ::realpath(native(path).constData(), nullptr);
+    if (!real)
+        return {};
+    const QString resolved = QFile::decodeName(real);
+    ::free(real);
+    return resolved;
+}
+
+bool isPrivateFolder(const QString &path)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(native(path).constData(), &st) == 0 && S_ISDIR(st.st_mode)
+        && st.st_uid == ::geteuid() && (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
+QStringList folderNames(const QString &folder, QByteArrayView part)
 {
     QStringList names;
     DIR *dir = ::opendir(native(folder).constData());
     if (!dir)
         return names;
     while (const dirent *entry = ::readdir(dir)) {
-        const char *name = entry->d_name;
-        if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
-            names << QFile::decodeName(name);
+        if (QByteArrayView(entry->d_name).contains(part))
+            names << QFile::decodeName(entry->d_name);
     }
     ::closedir(dir);
     return names;

@@ -122,15 +122,28 @@ bool stampOf(const QString &path, FileStamp *stamp)
     return true;
 }
 
-QStringList folderNames(const QString &folder)
+QString canonicalPath(const QString &path)
 {
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    return QFileInfo(path).canonicalFilePath();
 }
 
-bool stampOf(const QByteArray &systemPath, FileStamp *stamp)
+bool isPrivateFolder(const QString &path)
 {
-    return stampOf(QFile::decodeName(systemPath), stamp);
+    // The system keeps its own rights here: a folder of the user's is taken.
+    const QFileInfo info(path);
+    return info.isDir() && !info.isSymLink() && info.isWritable();
+}
+
+QStringList folderNames(const QString &folder, QByteArrayView part)
+{
+    QStringList names;
+    const QString wanted = QFile::decodeName(part.toByteArray());
+    for (const QString &name : QDir(folder).entryList(
+             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (name.contains(wanted))
+            names << name;
+    }
+    return names;
 }
 
 std::unique_ptr<PrivateFile> openPrivateFile(const QString &path, OpenHow how, FileFault *fault)
