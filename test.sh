@@ -30,10 +30,11 @@ PETARO_TEST_PACKAGES=(xvfb trayer xdotool x11-utils imagemagick poppler-utils xx
     # A screen reader's view over AT-SPI, read with the system python.
     at-spi2-core python3-gi gir1.2-atspi-2.0)
 # What the desktop sessions need (tests/desktops/): the compositors, the
-# tray hosts, XWayland, and the session's tools.
+# tray hosts, XWayland, and the session's tools; and the Syncthing pair of
+# tests/e2e/sync.sh.
 PETARO_DESKTOP_PACKAGES=(gnome-shell gnome-shell-extension-appindicator gjs kwin-wayland
                          plasma-workspace plasma-desktop qtwayland5 xwayland dbus-x11
-                         x11-xserver-utils libglib2.0-bin procps)
+                         x11-xserver-utils libglib2.0-bin procps syncthing curl)
 desktops=${PETARO_TEST_DESKTOPS:-0}
 for arg in "$@"; do
     case $arg in
