@@ -72,8 +72,8 @@ void TestSharedFolder::changesElsewhereShowHere()
     QVERIFY(!f.window(2)->isVisible());
     QCOMPARE(f.window(4)->pos(), twips::toPixels(QPoint(4500, 3000)));
     const QImage picture = f.window(4)->grab().toImage();
-    QCOMPARE(picture.pixelColor(picture.width() - 4, picture.height() / 2),
-        QColor(0xC0, 0xC0, 0xFF));
+    QCOMPARE(
+        picture.pixelColor(picture.width() - 4, picture.height() / 2), QColor(0xC0, 0xC0, 0xFF));
     QVERIFY(f.dialogs.scripted.asked.isEmpty());
     // Nothing was written back: the file is as the other writer left it.
     QFile file(f.notePath());
@@ -114,8 +114,7 @@ void TestSharedFolder::editedHereAndElsewhereKeepsBoth()
     f.startWith();
     editNote(f, 3, [&](EditorWindow *editor) {
         box(editor)->setPlainText(QStringLiteral("three here"));
-        replaceByRename(
-            f.notePath(), fileWith(f, 3, noteInUse(QStringLiteral("three there"))));
+        replaceByRename(f.notePath(), fileWith(f, 3, noteInUse(QStringLiteral("three there"))));
         QTRY_COMPARE(f.window(3)->label()->text().trimmed(), QStringLiteral("three there"));
         action(editor, "menuFusen")->trigger();
         QVERIFY(!editor->isVisible());
