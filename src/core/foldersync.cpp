@@ -344,8 +344,10 @@ void FolderSync::tellMerged(const NoteMergeResult &result)
     if (!onNotice)
         return;
     if (!result.keptTwice.isEmpty()) {
+        // Either one note changed on both sides, or two new ones in one
+        // slot: the user is told of both alike.
         QString text = QStringLiteral(
-            "同じペタロがほかの場所（同期しているほかのパソコンなど）でも書き換えられていたので、"
+            "ほかの場所（同期しているほかのパソコンなど）と同時に書き換えられたペタロがあったので、"
             "両方とも残しました。");
         for (const auto &[kept, other] : result.keptTwice)
             text += QStringLiteral("\n・「%1」と「%2」")
