@@ -237,11 +237,12 @@ void App::exitProgram()
         m_exiting = true;
         if (m_tray)
             m_tray->removeIcon();
-        const QString lost = keepAtEnd();
+        QStringList lost { keepAtEnd() };
         if (m_sessionEnding)
-            saveDraft();
+            lost << saveDraft();
+        lost.removeAll(QString());
         if (!lost.isEmpty())
-            tellLostAtEnd(lost);
+            tellLostAtEnd(lost.join(QStringLiteral("\n\n")));
     }
     QCoreApplication::exit(m_exitCode);
 }
@@ -254,11 +255,16 @@ void App::endFromOutside()
 
 void App::keepAtSessionEnd()
 {
+    // An exit of ours has kept the records already, and told what it could
+    // not; one for a signal has kept the draft too.
+    const bool draftTold = m_exiting && m_sessionEnding;
     m_sessionEnding = true;
-    // An exit of ours has kept everything already, and told what it could
-    // not.
-    const QString lost = m_exiting ? QString() : keepAtEnd();
-    saveDraft();
+    QStringList kept { m_exiting ? QString() : keepAtEnd() };
+    const QString draft = saveDraft();
+    if (!draftTold)
+        kept << draft;
+    kept.removeAll(QString());
+    const QString lost = kept.join(QStringLiteral("\n\n"));
     if (lost.isEmpty())
         return;
     m_exitCode = 1;
@@ -343,12 +349,18 @@ void App::resumeDraft()
     QTimer::singleShot(0, this, [this, draft] { FusenEditDraft(*this, draft.slot, draft.text); });
 }
 
-void App::saveDraft()
+QString App::saveDraft()
 {
-    if (auto *editor = qobject_cast<EditorWindow *>(m_editor.data())) {
-        m_ending = true;
-        petaro::saveDraft(m_localDir, { editor->slot(), editor->draftText() });
-    }
+    auto *editor = qobject_cast<EditorWindow *>(m_editor.data());
+    if (!editor)
+        return {};
+    m_ending = true;
+    if (petaro::saveDraft(m_localDir, { editor->slot(), editor->draftText() })
+        || !editor->hasEdits())
+        return {};
+    return QStringLiteral("書きかけの文章を「%1」に保存できませんでした。\n"
+                          "エディタで確定していない文章は保存されていません。")
+        .arg(QDir::toNativeSeparators(m_localDir));
 }
 
 void App::unlock()

@@ -116,7 +116,9 @@ public:
 
     // The run is being ended from outside (a signal, the end of the
     // session): typing not yet committed in the editor is kept as a draft.
-    void saveDraft();
+    // Returns, for the user, what could not be kept: empty when the typing
+    // is in the draft (or there was none).
+    QString saveDraft();
     bool ending() const override { return m_ending; }
 
     // Lets go of the single-copy lock: the last step of a run that ends

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -270,7 +271,16 @@ void EditorWindow::keepDraft()
     if (m_app.ending())
         return;
     if (hasEdits()) {
-        m_draftKept = saveDraft(m_app.localDir(), { m_slot, draftText() }) || m_draftKept;
+        const bool kept = saveDraft(m_app.localDir(), { m_slot, draftText() });
+        m_draftKept = kept || m_draftKept;
+        // Once, not at every pause in the typing: the typing itself is safe
+        // until the program ends.
+        if (!kept && !m_draftFailTold) {
+            m_draftFailTold = true;
+            tell(QStringLiteral("書きかけの文章を一時保存できませんでした（保存先「%1」）。\n"
+                                "確定するまでは、ペタロを終了しないでください。")
+                     .arg(QDir::toNativeSeparators(m_app.localDir())));
+        }
     } else if (m_draftKept) {
         removeDraft(m_app.localDir());
         m_draftKept = false;

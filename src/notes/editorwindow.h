@@ -35,6 +35,8 @@ public:
 
     // The box's text as the slot would hold it, committed or not.
     QString draftText() const { return boxTextAsStored(); }
+    // Whether the box holds typing that differs from the stored text.
+    bool hasEdits() const;
     // Puts back typing kept when the last run was ended from outside; it
     // stays uncommitted until the user commits it, and the editor says so.
     void restoreDraft(const QString &text);
@@ -48,7 +50,6 @@ private:
     void buildMenus();
     void reloadText();
     bool keepBeside(const QString &stored);
-    bool hasEdits() const;
     QString boxTextAsStored() const;
     bool storeText();
     void commit();
@@ -80,6 +81,7 @@ private:
     QElapsedTimer m_typingSince; // since the first change not yet kept
     bool m_filling = false; // the box is being filled, not typed into
     bool m_draftKept = false; // the draft file holds this editor's typing
+    bool m_draftFailTold = false; // an autosave failed, and the user knows
 };
 
 } // namespace petaro

@@ -63,6 +63,7 @@ private slots:
     void damagedDraftCostsNoNote();
     void anotherComputersDraftIsLeftAlone();
     void keptOnThisComputerAlone();
+    void draftThatCannotBeKeptIsTold();
 };
 
 void TestEditorDraft::typingIsKeptAfterAPause_data()
@@ -267,6 +268,43 @@ void TestEditorDraft::keptOnThisComputerAlone()
             QFile::encodeName(QFileInfo(f.dir.path()).canonicalFilePath()) + '\n');
         QVERIFY(editor->close());
     });
+}
+
+void TestEditorDraft::draftThatCannotBeKeptIsTold()
+{
+    NoteFixture f;
+    f.startWithNote(3, Shopping);
+    const QString local = f.app->localDir();
+    QByteArray earlier;
+    editNote(f, 3, [&](EditorWindow *editor) {
+        QPlainTextEdit *text = box(editor);
+        text->moveCursor(QTextCursor::End);
+        QTest::keyClicks(text, QStringLiteral("abc"));
+        QTRY_VERIFY(QFileInfo::exists(draftPath(f)));
+        earlier = fileBytes(draftPath(f));
+        // The folder goes, and a file stands at its name: not even the
+        // administrator can write there.
+        QVERIFY(QDir(local).removeRecursively());
+        QVERIFY(QFile(local).open(QIODevice::WriteOnly));
+        QTest::keyClicks(text, QStringLiteral("def"));
+        QTRY_COMPARE(f.dialogs.scripted.asked.size(), 2);
+        QVERIFY2(
+            f.dialogs.scripted.asked.at(1).contains(QStringLiteral("一時保存できませんでした")),
+            qPrintable(f.dialogs.scripted.asked.at(1)));
+        // Told once, not at every pause.
+        QTest::keyClicks(text, QStringLiteral("ghi"));
+        QTRY_VERIFY(!draftTimer(editor)->isActive());
+        QCOMPARE(f.dialogs.scripted.asked.size(), 2);
+
+        // The run is ended from outside: what could not be kept is said,
+        // and the run ends with 1.
+        f.app->keepAtSessionEnd();
+        QCOMPARE(f.app->exitCode(), 1);
+        QTRY_COMPARE(f.dialogs.scripted.asked.size(), 4);
+        QVERIFY(f.dialogs.scripted.asked.at(3).contains(QStringLiteral("書きかけの文章")));
+        QVERIFY(f.dialogs.scripted.asked.at(3).contains(QDir::toNativeSeparators(local)));
+    });
+    QVERIFY(earlier.endsWith("milkabc"));
 }
 
 QTEST_MAIN(TestEditorDraft)

@@ -14,6 +14,7 @@
 #if defined(PETARO_READ_XCB) && defined(PETARO_HAVE_XCB_SHM)
 #define PETARO_SHARED_PICTURE 1
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <xcb/shm.h>
@@ -220,7 +221,10 @@ struct SharedPicture::Segment
         }
         int *fds = shm->createSegmentReplyFds(conn, reply);
         void *at = MAP_FAILED;
-        if (reply->nfd == 1)
+        // The server's segment lives on a tmpfs that may be short of room:
+        // its pages are had now, or drawing into one would end the program
+        // (SIGBUS) in place of a failed allocation here.
+        if (reply->nfd == 1 && posix_fallocate(fds[0], 0, off_t(wanted)) == 0)
             at = mmap(nullptr, wanted, PROT_READ | PROT_WRITE, MAP_SHARED, fds[0], 0);
         for (int i = 0; i < reply->nfd; ++i)
             close(fds[i]);
