@@ -12,7 +12,8 @@ namespace petaro::test {
 // Writes that would make the file longer than `limit` stop there (a full
 // disk); `failNextAfter` makes the next write stop after that many bytes,
 // coming back short or, with `failWithError`, with an error; reads of bytes
-// from `badFrom` on fail (a bad sector). It counts the waits for the disk.
+// from `badFrom` on fail (a bad sector); `failSync` fails the waits for the
+// disk, which it counts.
 class FaultFile : public PrivateFile
 {
 public:
@@ -24,6 +25,7 @@ public:
     qint64 failNextAfter = -1;
     bool failWithError = false;
     qint64 badFrom = -1;
+    bool failSync = false; // the disk reports an error when waited for
     int syncs = 0;
 
     qint64 size() override { return m_real->size(); }
@@ -54,6 +56,10 @@ public:
     bool syncData() override
     {
         ++syncs;
+        if (failSync) {
+            m_fault = FileFault::Io;
+            return false;
+        }
         return m_real->syncData();
     }
     bool hasName() override { return m_real->hasName(); }

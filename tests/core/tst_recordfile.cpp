@@ -391,6 +391,17 @@ void TestRecordFile::diskWaitOnlyWhenAsked()
     QCOMPARE(disk->syncs, 3);
     QVERIFY(records.sync(nullptr));
     QCOMPARE(disk->syncs, 3);
+
+    // A disk that fails the wait fails the write that asked for it, and the
+    // end of the run, with a reason; nothing counts as waited for.
+    disk->failSync = true;
+    QString reason;
+    QVERIFY(!records.write(5, changed, &reason, true));
+    QVERIFY(!reason.isEmpty());
+    QVERIFY(records.write(6, changed, nullptr));
+    QVERIFY(!records.sync(&reason));
+    disk->failSync = false;
+    QVERIFY(records.sync(nullptr));
 }
 
 void TestRecordFile::damagedFileIsKeptAndReported_data()
