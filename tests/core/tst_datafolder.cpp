@@ -182,6 +182,11 @@ void TestDataFolder::folderChoice()
         QCOMPARE(again.path, m_user);
         QVERIFY(again.notices.isEmpty());
     }
+    // What was said of another program folder is said again of this one.
+    if (noticed) {
+        QVERIFY(writeAll(stateRoot() + QStringLiteral("/.program-folder-noted"), "/elsewhere"));
+        QCOMPARE(chooseDataFolder(m_program).notices.size(), 1);
+    }
 }
 
 void TestDataFolder::unusableRecordIsNamedNotReplaced()
