@@ -121,7 +121,8 @@ QTEST_MAIN(TestJapanese)
 namespace {
 
 // One thing reaching the box after the program committed the pre-edit:
-// "commit:X", "preedit:X", "clear" (the pre-edit emptied) or "key:X".
+// "commit:X", "preedit:X", "clear" (the pre-edit emptied), "key:X", or
+// "replace:N:X" (X committed over the N characters before the cursor).
 void deliver(QPlainTextEdit &box, const QString &step)
 {
     const QString arg = step.section(u':', 1);
@@ -132,6 +133,10 @@ void deliver(QPlainTextEdit &box, const QString &step)
     QInputMethodEvent ime(step.startsWith(u"preedit:") ? arg : QString(), {});
     if (step.startsWith(u"commit:"))
         ime.setCommitString(arg);
+    if (step.startsWith(u"replace:")) {
+        const int length = arg.section(u':', 0, 0).toInt();
+        ime.setCommitString(step.section(u':', 2), -length, length);
+    }
     QCoreApplication::sendEvent(&box, &ime);
 }
 
@@ -150,6 +155,8 @@ void TestJapanese::preeditIsNeverCommittedTwice_data()
         << QStringList { "preedit:にほんごです", "commit:日本語です" } << "日本語です日本語です";
     QTest::newRow("the user types a key")
         << QStringList { "key:a", "commit:日本語です" } << "日本語ですa日本語です";
+    QTest::newRow("the same text committed over part of it")
+        << QStringList { "replace:2:日本語です" } << "日本語日本語です";
     QTest::newRow("a different commit goes in")
         << QStringList { "commit:です", "commit:日本語です" } << "日本語ですです日本語です";
 }
