@@ -37,6 +37,9 @@ void TestEditorScreens::opensOnTheNotesScreen_data()
         << QPoint(18000, 1500) << QPoint(10, 10) << false << 1;
     QTest::newRow("a note on the left screen")
         << QPoint(1500, 1500) << QPoint(1500, 10) << false << 0;
+    // 266 pixels wide from x = 1000: mostly on the right screen.
+    QTest::newRow("a note across both, more on the right")
+        << QPoint(15000, 1500) << QPoint(10, 10) << false << 1;
     QTest::newRow("a new note, the pointer on the right")
         << QPoint(1500, 1500) << QPoint(1500, 10) << true << 1;
     QTest::newRow("a new note, the pointer on the left")
