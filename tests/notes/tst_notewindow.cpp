@@ -73,6 +73,8 @@ private slots:
     void sizing_data();
     void sizing();
     void sizeBelowMinimumIsRefused();
+    void smallestSizeAt144Dpi_data();
+    void smallestSizeAt144Dpi();
     void edgeDraggedPastTheOppositeOne_data();
     void edgeDraggedPastTheOppositeOne();
     void skipFlagIsUsedByTheFirstAcceptedChange();
@@ -714,6 +716,34 @@ void TestNoteWindow::sizeBelowMinimumIsRefused()
     QEvent in(QEvent::WindowActivate);
     QApplication::sendEvent(w, &in);
     QCOMPARE(w->size(), QSize(267, 80));
+}
+
+void TestNoteWindow::smallestSizeAt144Dpi_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("taken");
+    // 10 twips a pixel: a client of 8 pixels is exactly the smallest, 80.
+    QTest::newRow("client of 80 twips") << 10 << true;
+    QTest::newRow("client of 70 twips") << 9 << false;
+}
+
+void TestNoteWindow::smallestSizeAt144Dpi()
+{
+    QFETCH(int, width);
+    QFETCH(bool, taken);
+    twips::setDpiOverride(144);
+    NoteFixture f;
+    f.startWithNote(1, Shopping);
+    f.activate(1);
+    NoteWindow *w = f.window(1);
+    QCOMPARE(w->width(), 400);
+    // Held 2 pixels in from the right edge.
+    QTest::mousePress(w, Qt::LeftButton, {}, QPoint(398, 40));
+    QTest::mouseMove(w, QPoint(width - 2, 40));
+    QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(width - 2, 40));
+    QCOMPARE(w->width(), width);
+    QCOMPARE(f.slot(1).FusenWidth, taken ? width * 10 : 4000);
+    twips::setDpiOverride(96);
 }
 
 void TestNoteWindow::edgeDraggedPastTheOppositeOne_data()
