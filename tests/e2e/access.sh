@@ -29,6 +29,23 @@ padded() { grep -q "kaimono list  " "$E2E_TMP/tree.txt"; }
 # The commit left the note active: Return on it opens its editor again.
 e2e_key Return
 e2e_find_window 10 --pid "$E2E_PID" --name '^ペタロ$'
+editor=$E2E_WIN
 e2e_screenshot access-editor-again
+
+# A reader listening hears the note's new text as it changes.
+e2e_as_user env DBUS_SESSION_BUS_ADDRESS="$E2E_BUS_ADDRESS" /usr/bin/python3 \
+    "$(dirname "${BASH_SOURCE[0]}")/atspi_tree.py" "$E2E_PID" --changes 20 \
+    >"$E2E_TMP/changes.txt" 2>>"$E2E_TMP/tree.err" &
+listener=$!
+listening() { grep -qx listening "$E2E_TMP/changes.txt"; }
+e2e_expect_within 10 "the listener starts" listening
+e2e_focus "$editor"
+e2e_key End
+e2e_type " asu"
+e2e_commit_editor "$editor"
+heard() { grep -qP '^object:text-changed:insert\tペタロ\t.*asu' "$E2E_TMP/changes.txt"; }
+e2e_expect_within 15 "the note's change is announced" heard
+kill "$listener" 2>/dev/null || true
+wait "$listener" 2>/dev/null || true
 e2e_stop_program "$E2E_PID" TERM 10
 e2e_pass
