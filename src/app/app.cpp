@@ -383,7 +383,7 @@ void App::loadTrayHost()
     m_tray->Load();
     // The program's own run (with its icon) takes `petaro --new-note`.
     if (m_options.trayIcon) {
-        m_requests = NoteRequestListener::listen();
+        m_requests = NoteRequestListener::listen(m_localDir);
         if (m_requests)
             connect(
                 m_requests.get(), &NoteRequestListener::noteRequested, this, &App::requestNewNote);

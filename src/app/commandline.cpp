@@ -1,7 +1,10 @@
 #include "app/commandline.h"
 
+#include "core/datafolder.h"
 #include "platform/desktop/noterequest.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QThread>
 
 #include <cstdio>
@@ -57,6 +60,36 @@ CommandLine refuse(const QString &message)
         QStringLiteral("petaro: %1\n使い方は「petaro --help」で表示されます。\n").arg(message), 2 };
 }
 
+// The folder of the executable, as QCoreApplication::applicationDirPath()
+// gives it to the copy that runs; that cannot be asked before the
+// application object exists.
+QString programFolder()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).path();
+}
+
+// The copy that runs listens in the private folder of its data folder too,
+// for when the runtime folder cannot be trusted; that folder is found the
+// way the copy found it.
+QString runningCopysFolder()
+{
+    const DataFolder data = chooseDataFolder(programFolder());
+    return data.path.isEmpty() ? QString() : localFolder(data.path);
+}
+
+constexpr int kAnswerMs = 10000;
+
+// The runtime folder first: choosing the data folder reads, and may make,
+// files.
+NoteRequestSent sendToRunningCopy()
+{
+    const NoteRequestSent sent = sendNoteRequest(kAnswerMs, {});
+    return sent == NoteRequestSent::NoneRunning ? sendNoteRequest(kAnswerMs, runningCopysFolder())
+                                                : sent;
+}
+
 } // namespace
 
 CommandLine parseCommandLine(const QStringList &arguments)
@@ -103,8 +136,9 @@ bool passNewNoteToRunningCopy()
 {
     // A copy that has just started listens within moments; one busy with
     // the pet's animation answers once it is over.
+    const QString privateFolder = runningCopysFolder();
     for (int tries = 0; tries < 30; ++tries) {
-        switch (sendNoteRequest(10000)) {
+        switch (sendNoteRequest(kAnswerMs, privateFolder)) {
         case NoteRequestSent::Delivered: return true;
         case NoteRequestSent::NoAnswer: return false;
         case NoteRequestSent::NoneRunning: QThread::msleep(100); break;
@@ -121,7 +155,7 @@ int handleCommandLine(int argc, char **argv, bool *newNote)
     CommandLine line = parseCommandLine(arguments);
     *newNote = line.newNote && line.action == CommandLine::Run;
     if (*newNote) {
-        switch (sendNoteRequest(10000)) {
+        switch (sendToRunningCopy()) {
         case NoteRequestSent::Delivered: return 0;
         case NoteRequestSent::NoneRunning: return -1;
         case NoteRequestSent::NoAnswer: line = { CommandLine::Error, noAnswerText(), 1 }; break;

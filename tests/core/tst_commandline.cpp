@@ -1,7 +1,9 @@
 #include "app/commandline.h"
+#include "platform/desktop/noterequest.h"
 
 #include <QDir>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace petaro;
@@ -83,6 +85,14 @@ void TestCommandLine::program_data()
         << QStringLiteral("ペタロ Ver1.04") << QString();
     QTest::newRow("unknown option")
         << QStringList { "--bogus" } << 2 << QString() << QStringLiteral("不明なオプション");
+    // Beside these --new-note is not sent: the copy that listens here never
+    // answers, so a request would hold the program up.
+    QTest::newRow("--new-note with help")
+        << QStringList { "--new-note", "--help" } << 0 << QStringLiteral("使い方") << QString();
+    QTest::newRow("--new-note with version")
+        << QStringList { "--version", "--new-note" } << 0 << QStringLiteral("Ver1.04") << QString();
+    QTest::newRow("--new-note with an unknown option") << QStringList { "--new-note",
+        "--bogus" } << 2 << QString() << QStringLiteral("不明なオプション");
 }
 
 void TestCommandLine::program()
@@ -91,8 +101,23 @@ void TestCommandLine::program()
     QFETCH(int, exitCode);
     QFETCH(QString, out);
     QFETCH(QString, err);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path()));
+    const auto listener = NoteRequestListener::listen({});
+    if (oldRuntime.isNull())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", oldRuntime);
+    QVERIFY(listener);
+
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    env.insert(QStringLiteral("HOME"), home.path());
+    for (const char *name : { "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME" })
+        env.remove(QString::fromLatin1(name));
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));

@@ -5,12 +5,12 @@
 
 namespace petaro {
 
-NoteRequestSent sendNoteRequest(int)
+NoteRequestSent sendNoteRequest(int, const QString &)
 {
     return NoteRequestSent::NoneRunning;
 }
 
-std::unique_ptr<NoteRequestListener> NoteRequestListener::listen()
+std::unique_ptr<NoteRequestListener> NoteRequestListener::listen(const QString &, int)
 {
     return nullptr;
 }
