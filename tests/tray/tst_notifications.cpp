@@ -1,14 +1,32 @@
+#include "app/app.h"
+#include "appstart.h"
+#include "core/fusenstore.h"
+#include "notes/notemenu.h"
+#include "notes/notewindow.h"
 #include "platform/desktop/notifications.h"
+#include "platform/desktop/trayicon.h"
+#include "platform/text/fixedtext.h"
 #include "privatebus.h"
+#include "support/fixedclock.h"
+#include "support/scripteddialogs.h"
+#include "support/scriptedrandom.h"
+#include "tray/trayhost.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QDir>
+#include <QFile>
+#include <QIcon>
+#include <QMenu>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QWidget>
 
 #include <memory>
 
@@ -29,14 +47,20 @@ class FakeServer : public QObject
 public:
     uint lastId = 0;
     uint lastReplaces = 0;
+    QString lastApp;
+    QString lastIcon;
+    QString lastBody;
     QStringList lastActions;
     QVariantMap lastHints;
     QList<uint> closed;
 
 public slots:
-    uint Notify(const QString &, uint replaces, const QString &, const QString &, const QString &,
-        const QStringList &actions, const QVariantMap &hints, int)
+    uint Notify(const QString &app, uint replaces, const QString &icon, const QString &,
+        const QString &body, const QStringList &actions, const QVariantMap &hints, int)
     {
+        lastApp = app;
+        lastIcon = icon;
+        lastBody = body;
         lastHints = hints;
         lastReplaces = replaces;
         lastActions = actions;
@@ -66,6 +90,9 @@ private slots:
     void onlyOurNotificationsClickCounts();
     void aMessageWithoutClickOffersNoAction();
     void aMessageCarriesTheProgramsIcon();
+    void withoutTrayTheLauncherStandsIn();
+    void withoutTrayPeelIsUndoneFromItsNotification_data();
+    void withoutTrayPeelIsUndoneFromItsNotification();
 
 private:
     // Shows one notification and waits until the server's answer is in.
@@ -136,6 +163,7 @@ void TestNotifications::onlyOurNotificationsClickCounts_data()
     QTest::addColumn<bool>("clicked");
     QTest::newRow("our notification clicked") << "click ours" << true;
     QTest::newRow("our button clicked") << "button ours" << true;
+    QTest::newRow("an action we did not offer") << "unknown action" << false;
     QTest::newRow("another program's notification clicked") << "click other" << false;
     QTest::newRow("ours, sent by someone not the server") << "impostor" << false;
     QTest::newRow("ours, after it was closed") << "closed, click ours" << false;
@@ -156,7 +184,9 @@ void TestNotifications::onlyOurNotificationsClickCounts()
     if (then == QLatin1String("click ours")) {
         emit m_server->ActionInvoked(ours, QStringLiteral("default"));
     } else if (then == QLatin1String("button ours")) {
-        emit m_server->ActionInvoked(ours, QStringLiteral("元に戻す"));
+        emit m_server->ActionInvoked(ours, m_server->lastActions.value(2));
+    } else if (then == QLatin1String("unknown action")) {
+        emit m_server->ActionInvoked(ours, QStringLiteral("inline-reply"));
     } else if (then == QLatin1String("click other")) {
         acted = ours + 100;
         emit m_server->ActionInvoked(acted, QStringLiteral("default"));
@@ -197,8 +227,12 @@ void TestNotifications::aMessageWithoutClickOffersNoAction()
     showAndSettle(QString());
     QVERIFY(m_server->lastActions.isEmpty());
     showAndSettle(QStringLiteral("元に戻す"));
-    QCOMPARE(m_server->lastActions,
-        QStringList({ QStringLiteral("default"), QStringLiteral("元に戻す") }));
+    // The click on the body, and a button for servers that draw none for it.
+    QCOMPARE(m_server->lastActions.size(), 4);
+    QCOMPARE(m_server->lastActions.value(0), QStringLiteral("default"));
+    QCOMPARE(m_server->lastActions.value(1), QStringLiteral("元に戻す"));
+    QVERIFY(m_server->lastActions.value(2) != QStringLiteral("default"));
+    QCOMPARE(m_server->lastActions.value(3), QStringLiteral("元に戻す"));
 }
 
 // A server finds no icon named "petaro" where the program was not
@@ -206,6 +240,9 @@ void TestNotifications::aMessageWithoutClickOffersNoAction()
 void TestNotifications::aMessageCarriesTheProgramsIcon()
 {
     showAndSettle(QString());
+    QCOMPARE(m_server->lastApp, QStringLiteral("ペタロ"));
+    // No theme icon of that name here: no name the server cannot find.
+    QCOMPARE(m_server->lastIcon, QString());
     QCOMPARE(m_server->lastHints.value(QStringLiteral("desktop-entry")).toString(),
         QStringLiteral("petaro"));
     const QDBusArgument image
@@ -228,5 +265,90 @@ void TestNotifications::aMessageCarriesTheProgramsIcon()
     QVERIFY(opaque);
 }
 
-QTEST_GUILESS_MAIN(TestNotifications)
+// Offscreen there is no tray: the launcher shows the icon, named as the
+// icon's tip for a screen reader, and messages go to the server.
+void TestNotifications::withoutTrayTheLauncherStandsIn()
+{
+    TrayIcon icon(QIcon(), QStringLiteral("ペタロ"));
+    icon.show(0);
+    QWidget *launcher = icon.launcher();
+    QVERIFY(launcher);
+    QCOMPARE(launcher->toolTip(), QStringLiteral("ペタロ"));
+    QCOMPARE(launcher->accessibleName(), QStringLiteral("ペタロ"));
+    QSignalSpy clicks(&icon, &TrayIcon::messageClicked);
+    QVERIFY(icon.showMessage(QStringLiteral("ペタロ"), QStringLiteral("はがしました"), 5000,
+        QStringLiteral("元に戻す")));
+    QTRY_COMPARE(m_server->lastId, 1u);
+    QCOMPARE(m_server->lastBody, QStringLiteral("はがしました"));
+    roundTrip();
+    emit m_server->ActionInvoked(1, m_server->lastActions.value(2));
+    QTRY_COMPARE(clicks.size(), 1);
+}
+
+void TestNotifications::withoutTrayPeelIsUndoneFromItsNotification_data()
+{
+    QTest::addColumn<int>("action"); // its place in the actions offered
+    QTest::newRow("the button") << 2;
+    QTest::newRow("the notification itself") << 0;
+}
+
+// The whole run with its icon, where there is no tray (offscreen, as GNOME
+// without the extension): what the balloons would say goes to the server.
+void TestNotifications::withoutTrayPeelIsUndoneFromItsNotification()
+{
+    QFETCH(int, action);
+    QTemporaryDir dir;
+    QTemporaryDir runtime; // the note request channel: not the user's own
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    test::privateStateHome();
+    FixedClock clock { QDateTime(QDate(2024, 10, 1), QTime(9, 5, 7)) };
+    ScriptedRandom random;
+    ScriptedDialogs dialogs;
+    auto app = std::make_unique<App>(
+        AppOptions { dir.path(), dir.path(), &clock, &random, &dialogs, true, [] {}, 0 });
+    QString error;
+    QVERIFY2(app->start(&error), qPrintable(error));
+    QVERIFY(!app->tray()->trayIcon()->inTray());
+
+    // The first start's hint, with nothing to click.
+    QTRY_COMPARE(m_server->lastId, 1u);
+    QCOMPARE(m_server->lastBody,
+        QStringLiteral("ダブルクリックで新しいペタロを貼れます。右クリックでメニューを開きます。"));
+    QVERIFY(m_server->lastActions.isEmpty());
+    roundTrip();
+
+    FusenSlot &slot = app->fusen().slot(1);
+    slot.FusenText = fixedText(QStringLiteral("買い物\r\nmilk"), FusenTextWidth);
+    slot.FusenInUse = -1;
+    slot.FusenBackColor = 0x00C0FFC0;
+    app->FusenForms(1)->showNew();
+    app->fusen().FusenIndex = 1;
+    app->writeNote(1);
+    const auto record = [&] {
+        QFile f(QDir(app->dataDir()).filePath(QStringLiteral("Petaro.ini")));
+        return f.open(QIODevice::ReadOnly) ? f.read(FusenRecordLength) : QByteArray();
+    };
+    const QByteArray before = record();
+    QCOMPARE(before.size(), FusenRecordLength);
+
+    app->setMenuChooser([](QMenu &menu) { return menu.findChild<QAction *>("Hagasu"); });
+    FusenPopupMenu(*app);
+    QVERIFY(!app->FusenForms(1)->isVisible());
+    QVERIFY(record() != before);
+    QTRY_COMPARE(m_server->lastId, 2u);
+    QCOMPARE(m_server->lastBody,
+        QStringLiteral("ペタロをはがしました。ここをクリックすると元に戻せます。"));
+    QCOMPARE(m_server->lastActions.value(3), QStringLiteral("元に戻す"));
+    // In place of the hint, as a balloon takes the place of the last.
+    QCOMPARE(m_server->lastReplaces, 1u);
+    roundTrip();
+
+    emit m_server->ActionInvoked(2, m_server->lastActions.value(action));
+    QTRY_COMPARE(record(), before);
+    QVERIFY(app->FusenForms(1)->isVisible());
+    QCOMPARE(m_server->closed, QList<uint> { 2 });
+    app.reset();
+}
+
+QTEST_MAIN(TestNotifications)
 #include "tst_notifications.moc"

@@ -8,6 +8,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QIcon>
 #include <QImage>
 #include <QStringList>
 #include <QVariantMap>
@@ -19,6 +20,8 @@ const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 // The action a server runs when the notification itself is clicked.
 const QString kDefaultAction = QStringLiteral("default");
+// The same as a button: GNOME Shell and Plasma draw none for the default.
+const QString kButtonAction = QStringLiteral("click");
 
 // The icon as the notification protocol carries a picture: width, height,
 // bytes a row, alpha, bits a sample, samples a pixel, then the bytes.
@@ -60,17 +63,19 @@ bool DesktopNotifications::show(
     }
     QStringList actions;
     if (!clickLabel.isEmpty())
-        actions << kDefaultAction << clickLabel;
+        actions << kDefaultAction << clickLabel << kButtonAction << clickLabel;
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("petaro"));
     // The program's icon goes with the message itself: an icon named
     // "petaro" exists only where the program was installed with its theme
-    // icons.
+    // icons, and a name the server cannot find may show as a broken one.
     hints.insert(QStringLiteral("image-data"), QVariant::fromValue(iconImage()));
+    const QString iconName = QStringLiteral("petaro");
     QDBusMessage notify
         = QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("Notify"));
-    notify << QStringLiteral("ペタロ") << m_shown << QStringLiteral("petaro") << title << text
-           << actions << hints << qint32(msecs);
+    notify << QStringLiteral("ペタロ") << m_shown
+           << (QIcon::hasThemeIcon(iconName) ? iconName : QString()) << title << text << actions
+           << hints << qint32(msecs);
     // Until the server answers, nothing of ours is on screen to be clicked.
     m_shown = 0;
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(notify), this);
@@ -85,9 +90,10 @@ bool DesktopNotifications::show(
 
 void DesktopNotifications::actionInvoked(uint id, const QString &action)
 {
-    if (id == 0 || id != m_shown)
+    // The body or the button: both are the click offered. Anything else
+    // (a server's own, such as a reply) is not.
+    if (id == 0 || id != m_shown || (action != kDefaultAction && action != kButtonAction))
         return;
-    Q_UNUSED(action) // the body or the button: both are the click offered
     // Done with: a server may keep it on screen after the action.
     QDBusConnection::sessionBus().asyncCall(QDBusMessage::createMethodCall(kService, kPath,
                                                 kService, QStringLiteral("CloseNotification"))

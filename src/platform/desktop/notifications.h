@@ -6,7 +6,7 @@
 namespace petaro {
 
 // Balloon messages as desktop notifications (org.freedesktop.Notifications),
-// for an icon in a StatusNotifierItem host. Qt's own way there registers no
+// for an icon in a StatusNotifierItem host, or with no tray at all. Qt's own way there registers no
 // action for a plain message, so a click on it does nothing, and it takes an
 // action chosen on any notification, another program's too, for a click on
 // its own. Here only the notification on screen, shown last, counts.
@@ -18,8 +18,8 @@ public:
     explicit DesktopNotifications(QObject *parent = nullptr);
 
     // Shows `text` for `msecs`, in place of the notification shown before.
-    // With a `clickLabel`, a click on it (or on its button of that label)
-    // is reported by clicked(). False, with nothing shown, where no
+    // With a `clickLabel`, a click on it or on its button of that label is
+    // reported by clicked(). False, with nothing shown, where no
     // notification server runs on the session bus.
     bool show(const QString &title, const QString &text, int msecs, const QString &clickLabel);
 

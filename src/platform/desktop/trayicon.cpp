@@ -102,6 +102,8 @@ public:
         setObjectName(QStringLiteral("petaroLauncher"));
         setAttribute(Qt::WA_ShowWithoutActivating);
         setToolTip(tip);
+        // Nothing but a picture: a screen reader reads this.
+        setAccessibleName(tip);
         setWindowTitle(tip);
         setWindowIcon(icon);
         setFixedSize(kLauncherSize, kLauncherSize);
@@ -349,25 +351,27 @@ void TrayIcon::showInTray()
 bool TrayIcon::showMessage(
     const QString &title, const QString &text, int msecs, const QString &clickLabel)
 {
-    if (!inTray())
-        return false;
-    if (m_statusNotifier) {
-#ifdef PETARO_HAVE_DBUS
-        auto *notifications = qobject_cast<DesktopNotifications *>(m_notifications);
-        if (!notifications) {
-            notifications = new DesktopNotifications(this);
-            connect(notifications, &DesktopNotifications::clicked, this, &TrayIcon::messageClicked);
-            m_notifications = notifications;
-        }
-        return notifications->show(title, text, msecs, clickLabel);
-#else
-        return false;
-#endif
+    // An X tray draws Qt's balloon by the icon. A StatusNotifierItem host,
+    // or no tray at all (GNOME without the extension, the launcher), leaves
+    // the desktop's notifications.
+    if (inTray() && !m_statusNotifier && QSystemTrayIcon::supportsMessages()) {
+        m_tray->showMessage(title, text, QSystemTrayIcon::Information, msecs);
+        return true;
     }
-    if (!QSystemTrayIcon::supportsMessages())
-        return false;
-    m_tray->showMessage(title, text, QSystemTrayIcon::Information, msecs);
-    return true;
+#ifdef PETARO_HAVE_DBUS
+    // Made at the first message only: the run connects to the session bus
+    // for nothing else where there is an X tray.
+    auto *notifications = qobject_cast<DesktopNotifications *>(m_notifications);
+    if (!notifications) {
+        notifications = new DesktopNotifications(this);
+        connect(notifications, &DesktopNotifications::clicked, this, &TrayIcon::messageClicked);
+        m_notifications = notifications;
+    }
+    return notifications->show(title, text, msecs, clickLabel);
+#else
+    Q_UNUSED(clickLabel)
+    return false;
+#endif
 }
 
 void TrayIcon::showLauncher()

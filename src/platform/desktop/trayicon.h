@@ -82,11 +82,11 @@ public:
     void remove();
 
     bool inTray() const;
-    // A balloon message from the icon in the tray (a desktop notification on
-    // StatusNotifierItem trays). False, with nothing shown, where the icon is
-    // not in a tray or the tray shows no messages. A click on it is reported
-    // by messageClicked(); a desktop notification offers it as `clickLabel`,
-    // and only with one.
+    // A balloon message from the icon in an X tray; a desktop notification
+    // on StatusNotifierItem trays, and where there is no tray or it shows no
+    // balloons. False, with nothing shown, where neither can be shown. A
+    // click on it is reported by messageClicked(); a desktop notification
+    // offers it as `clickLabel`, and only with one.
     bool showMessage(
         const QString &title, const QString &text, int msecs, const QString &clickLabel = {});
     // The launcher window, while it exists.
@@ -130,7 +130,7 @@ private:
     bool m_kindKnown = false;
     bool m_statusNotifier = false;
     std::function<QMenu *()> m_menu;
-    // Made at the first balloon on a StatusNotifierItem tray.
+    // Made at the first message that is not Qt's own balloon.
     QObject *m_notifications = nullptr;
 };
 
