@@ -68,11 +68,13 @@ QRadioButton *addOption(QWidget *parent, const char16_t *name, const char16_t *c
     return option;
 }
 
-// A frame without a caption.
-QGroupBox *addFrame(QWidget *parent, const char16_t *name, QRect tw)
+// A frame without a caption around a pair of option buttons, named by the
+// label beside it: a screen reader says what the pair is about.
+QGroupBox *addFrame(QWidget *parent, const char16_t *name, QRect tw, const QLabel *label)
 {
     auto *frame = new QGroupBox(parent);
     frame->setObjectName(QString::fromUtf16(name));
+    frame->setAccessibleName(label->text());
     placeTw(frame, tw);
     return frame;
 }
@@ -126,20 +128,17 @@ FormOption::FormOption(PetApp &app)
     m_waza = addCombo(this, u"combWaza", { 2160, 1200, 3375, 300 },
         addLabel(this, u"lablWaza", u"技", { 120, 1200, 1455, 375 }));
 
-    addLabel(this, u"Label2", u"おさるちゃん", { 105, 1860, 1575, 375 });
-    addFrame(this, u"flamSwitch", { 2160, 1680, 3375, 615 });
-    // Over the frame but the window's own, as one group.
-    m_on = addOption(this, u"optnOn", u"おげんき", { 2520, 1920, 1215, 255 }, s.SaruOn, -1);
-    m_off = addOption(this, u"optnOff", u"おねんね", { 3960, 1920, 1215, 255 }, s.SaruOn, 0);
+    QGroupBox *flamSwitch = addFrame(this, u"flamSwitch", { 2160, 1680, 3375, 615 },
+        addLabel(this, u"Label2", u"おさるちゃん", { 105, 1860, 1575, 375 }));
+    m_on = addOption(flamSwitch, u"optnOn", u"おげんき", { 360, 240, 1215, 255 }, s.SaruOn, -1);
+    m_off = addOption(flamSwitch, u"optnOff", u"おねんね", { 1800, 240, 1215, 255 }, s.SaruOn, 0);
 
     m_fun = addCombo(this, u"combFun", { 2160, 2520, 975, 300 },
         addLabel(this, u"Label3", u"おさるちゃんタイム", { 90, 2520, 1965, 360 }));
     addLabel(this, u"lablFun", u"分", { 3240, 2520, 615, 375 });
 
-    const QLabel *koeLabel
-        = addLabel(this, u"Label4", u"おさるちゃんの声", { 120, 3240, 2010, 345 });
-    QGroupBox *framKoe = addFrame(this, u"framKoe", { 2160, 3000, 3375, 615 });
-    framKoe->setAccessibleName(koeLabel->text());
+    QGroupBox *framKoe = addFrame(this, u"framKoe", { 2160, 3000, 3375, 615 },
+        addLabel(this, u"Label4", u"おさるちゃんの声", { 120, 3240, 2010, 345 }));
     m_koeOn
         = addOption(framKoe, u"optnKoeon", u"おしゃべり", { 360, 240, 1215, 255 }, s.SaruVoice, -1);
     m_koeOff = addOption(framKoe, u"optnKoeoff", u"しー", { 1800, 240, 1335, 255 }, s.SaruVoice, 0);
@@ -172,9 +171,15 @@ FormOption::FormOption(PetApp &app)
     placeTw(m_login, 120, 4320, 5415, 375);
     setFixedHeight(height() + twips::toPixels(QSize(0, 480)).height());
     connect(m_login, &QCheckBox::toggled, this, &FormOption::chekLoginClick);
-    // Tab goes down the dialog: the button last, below the box.
-    setTabOrder(m_koeOff, m_login);
-    setTabOrder(m_login, ok);
+    // Tab goes as the dialog reads, top to bottom and left to right: the
+    // box, added last, comes after the button above it.
+    QWidget *previous = nullptr;
+    for (QWidget *next : std::initializer_list<QWidget *> {
+             m_word, m_friend, m_waza, m_on, m_off, m_fun, m_koeOn, m_koeOff, ok, m_login }) {
+        if (previous)
+            setTabOrder(previous, next);
+        previous = next;
+    }
 }
 
 void FormOption::chekLoginClick(bool on)
@@ -213,6 +218,11 @@ void FormOption::Load()
     }
     (s.SaruOn == -1 ? m_on : m_off)->setChecked(true);
     (s.SaruVoice == -1 ? m_koeOn : m_koeOff)->setChecked(true);
+    // Tab into a pair lands on its chosen button. Qt moves the Tab stop to
+    // whichever button takes the focus, but until one does, the first of
+    // the pair has it, chosen or not.
+    for (QRadioButton *option : { m_on, m_off, m_koeOn, m_koeOff })
+        option->setFocusPolicy(option->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
     m_fun->setEditText(numberText(s.SaruMinutes));
     combFunChange();
     const QSignalBlocker quiet(m_login);

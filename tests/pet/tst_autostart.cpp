@@ -86,9 +86,10 @@ void TestAutostart::boxWritesAndRemovesTheEntry()
     QVERIFY(
         box->geometry().top() >= dialog->findChild<QPushButton *>("cmndOk")->geometry().bottom());
     QVERIFY(dialog->rect().contains(box->geometry()));
-    // Return is "閉じる"; Tab reaches the box before the button.
+    // Return is "閉じる"; Tab reaches the box after the button, as it
+    // stands below it.
     QVERIFY(dialog->findChild<QPushButton *>("cmndOk")->isDefault());
-    QCOMPARE(box->nextInFocusChain(), dialog->findChild<QPushButton *>("cmndOk"));
+    QCOMPARE(dialog->findChild<QPushButton *>("cmndOk")->nextInFocusChain(), box);
     QVERIFY(!box->isChecked());
     const QByteArray pet = f.petBytes();
 

@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
+
 using namespace petaro;
 
 // The pet's windows from the keyboard and through a screen reader's eyes.
@@ -25,7 +27,10 @@ class TestPetAccess : public QObject
 private slots:
     void optionListsNamedByTheirLabels_data();
     void optionListsNamedByTheirLabels();
-    void tabReachesTheVoiceGroup();
+    void tabFollowsTheLayout_data();
+    void tabFollowsTheLayout();
+    void optionGroupsNamedByTheirLabels_data();
+    void optionGroupsNamedByTheirLabels();
     void arrowsStayInTheirGroup();
     void metersAndPictureAreNamed();
     void escapeClosesTheGame();
@@ -86,24 +91,87 @@ void TestPetAccess::optionListsNamedByTheirLabels()
     options->cmndOkClick();
 }
 
-// Tab goes down the dialog and stops at each group's chosen button, the
-// voice group included.
-void TestPetAccess::tabReachesTheVoiceGroup()
+void TestPetAccess::tabFollowsTheLayout_data()
 {
+    QTest::addColumn<bool>("awake");
+    QTest::addColumn<bool>("talking");
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("awake, talking") << true << true
+                                    << QStringList { "combWord", "combFriend", "combWaza", "optnOn",
+                                           "combFun", "optnKoeon", "cmndOk", "chekLogin" };
+    QTest::newRow("asleep, quiet") << false << false
+                                   << QStringList { "combWord", "combFriend", "combWaza", "optnOff",
+                                          "combFun", "optnKoeoff", "cmndOk", "chekLogin" };
+}
+
+// Tab goes as the dialog reads, top to bottom and left to right, stopping
+// at each group's chosen button; Shift+Tab goes the same way back.
+void TestPetAccess::tabFollowsTheLayout()
+{
+    QFETCH(bool, awake);
+    QFETCH(bool, talking);
+    QFETCH(QStringList, order);
+    PetFixture f;
+    SaruRecord pet = defaultPet();
+    pet.SaruOn = awake ? -1 : 0;
+    pet.SaruVoice = talking ? -1 : 0;
+    f.startWith(pet);
+    FormOption *options = openOptions(f);
+    QVERIFY(options);
+    const auto focused = [] {
+        QWidget *w = QApplication::focusWidget();
+        // An editable list's box has the focus in its stead.
+        if (w && qobject_cast<QComboBox *>(w->parentWidget()))
+            w = w->parentWidget();
+        return w ? w->objectName() : QString();
+    };
+    auto *first = options->findChild<QWidget *>(order.first());
+    first->setFocus();
+    QTRY_COMPARE(focused(), order.first());
+    for (const Qt::KeyboardModifier way : { Qt::NoModifier, Qt::ShiftModifier }) {
+        QStringList seen { focused() };
+        for (qsizetype i = 0; i < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, way);
+            seen << focused();
+        }
+        QStringList expected = order;
+        if (way == Qt::ShiftModifier)
+            std::reverse(expected.begin() + 1, expected.end());
+        // Round the dialog once, back to the first.
+        QCOMPARE(seen, expected << order.first());
+    }
+    options->cmndOkClick();
+}
+
+void TestPetAccess::optionGroupsNamedByTheirLabels_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("optnOn") << QStringLiteral("optnOn") << QStringLiteral("おさるちゃん");
+    QTest::newRow("optnOff") << QStringLiteral("optnOff") << QStringLiteral("おさるちゃん");
+    QTest::newRow("optnKoeon") << QStringLiteral("optnKoeon") << QStringLiteral("おさるちゃんの声");
+}
+
+// A screen reader names an option button's group by what the label beside
+// it says.
+void TestPetAccess::optionGroupsNamedByTheirLabels()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, label);
     PetFixture f;
     f.start();
     FormOption *options = openOptions(f);
     QVERIFY(options);
-    auto *fun = options->findChild<QComboBox *>(QStringLiteral("combFun"));
-    fun->setFocus();
-    QTRY_VERIFY(fun->hasFocus());
-    QStringList seen;
-    for (int i = 0; i < 3; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        seen << QApplication::focusWidget()->objectName();
-    }
-    QCOMPARE(seen.first(), QStringLiteral("optnKoeon"));
-    QVERIFY2(seen.contains(QStringLiteral("chekLogin")), qPrintable(seen.join(u',')));
+    auto *button = options->findChild<QRadioButton *>(option);
+    QVERIFY(button);
+    QAccessibleInterface *group = QAccessible::queryAccessibleInterface(button)->parent();
+    QVERIFY(group);
+    QCOMPARE(group->role(), QAccessible::Grouping);
+    QCOMPARE(group->text(QAccessible::Name), label);
+    // The words the dialog shows, not words of their own.
+    const QList<QLabel *> labels = options->findChildren<QLabel *>();
+    QVERIFY(std::any_of(
+        labels.cbegin(), labels.cend(), [&](const QLabel *l) { return l->text() == label; }));
     options->cmndOkClick();
 }
 
