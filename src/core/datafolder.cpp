@@ -247,7 +247,12 @@ FolderLock lockLocalFolder(const QString &local)
     LockResult result = LockResult::Failed;
     FileFault fault = FileFault::None;
     FolderLock held;
-    held.lock = takeInstanceLock(path, &result, &fault);
+    // Only in a folder of this user's that nobody else may enter: a link
+    // planted there would let two copies lock two different files.
+    if (!present(local) || isPrivateFolder(local))
+        held.lock = takeInstanceLock(path, &result, &fault);
+    else
+        fault = QFileInfo(local).isSymLink() ? FileFault::Link : FileFault::Permission;
     if (result == LockResult::HeldByAnother)
         held.error = QStringLiteral("ペタロはすでに起動しています。");
     else if (result == LockResult::Failed)

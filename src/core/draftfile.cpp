@@ -87,6 +87,10 @@ QString setAside(const QString &folder)
 
 bool saveDraft(const QString &folder, const Draft &draft)
 {
+    // A link (or anything else) put where this computer's private folder
+    // was would carry the typing elsewhere, over another folder's draft.
+    if (!isPrivateFolder(folder))
+        return false;
     const QByteArray head = kHeader + QByteArray::number(draft.slot) + '\n';
     QByteArray body = draft.text.toUtf8();
     // Far more than a note holds: what fits is kept, cut between characters.
@@ -101,6 +105,8 @@ bool saveDraft(const QString &folder, const Draft &draft)
 
 DraftLoad loadDraft(const QString &folder, int slotCount)
 {
+    if (!isPrivateFolder(folder))
+        return {};
     const QString path = draftPath(folder);
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())

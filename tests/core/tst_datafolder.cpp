@@ -2,6 +2,7 @@
 // one-time move, planted links, private modes, the single-copy lock and the
 // local folder of what stays on this computer.
 
+#include "core/draftfile.h"
 #include "core/filenames.h"
 #include "coretest.h"
 #include "platform/text/fixedtext.h"
@@ -51,6 +52,7 @@ private slots:
     void leftLockIsTakenOver_data();
     void leftLockIsTakenOver();
     void lockThatCannotBeMadeSaysWhy();
+    void plantedLinkHoldsNoLockNorDraft();
     void localFolderPlace_data();
     void localFolderPlace();
     void localFolderPerDataFolder_data();
@@ -328,6 +330,26 @@ void TestDataFolder::lockThatCannotBeMadeSaysWhy()
             && held.error.contains(QStringLiteral("フォルダが見つかりません"))
             && !held.error.contains(QStringLiteral("すでに起動")),
         qPrintable(held.error));
+}
+
+void TestDataFolder::plantedLinkHoldsNoLockNorDraft()
+{
+    // This computer's folder taken away and a link to another put there:
+    // neither the lock nor the typing goes through it.
+    const QString local = localFolder(m_dir->path());
+    const QString other = path(QStringLiteral("other"));
+    QVERIFY(QDir().mkpath(other));
+    QVERIFY(writeAll(QDir(other).filePath(QStringLiteral("Petaro.draft")), "petaro-draft 1\n1\nx"));
+    QVERIFY(QDir(local).removeRecursively());
+    QVERIFY(QFile::link(other, local));
+    const FolderLock held = lockLocalFolder(local);
+    QVERIFY(!held.lock);
+    QVERIFY2(held.error.contains(QStringLiteral("シンボリックリンク")), qPrintable(held.error));
+    QVERIFY(!saveDraft(local, { 1, QStringLiteral("typed") }));
+    QVERIFY(!loadDraft(local, 30).draft);
+    QCOMPARE(readAll(QDir(other).filePath(QStringLiteral("Petaro.draft"))),
+        QByteArray("petaro-draft 1\n1\nx"));
+    QCOMPARE(QDir(other).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 void TestDataFolder::localFolderPlace_data()
